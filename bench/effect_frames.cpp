@@ -1,0 +1,59 @@
+// One benchmark per effect frame (renderFrame on a bound 320x200 surface) and
+// the cost of writing 64000 bytes as the yardstick.
+#include "effects/fire_effect.h"
+#include "effects/plasma_effect.h"
+#include "effects/scene_effect.h"
+#include "effects/textured_cube_effect.h"
+#include "platform/ptc.h"
+#include "platform/ptc_backend.h"
+#include "render/picture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void memsetBaseline(benchmark::State& state)
+{
+    std::vector<std::uint8_t> frame(64000);
+    for (auto _ : state) {
+        std::memset(frame.data(), 0, frame.size());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(memsetBaseline);
+
+// Renders `skip` frames first, so the effect is measured in a chosen part of its cycle.
+template <typename E> void effectFrame(benchmark::State& state)
+{
+    ptc::selectBackend(ptc::Backend::headless);
+    decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
+    auto effect = std::make_unique<E>();
+    effect->setupPalette();
+    ptc::Surface surface(320, 200, ptc::Format(8));
+    for (long i = 0; i < state.range(0); ++i) {
+        effect->bindFrameBuffer(surface);
+        effect->renderFrame();
+        surface.unlock();
+        surface.clear();
+    }
+    for (auto _ : state) {
+        effect->bindFrameBuffer(surface);
+        effect->renderFrame();
+        surface.unlock();
+        benchmark::DoNotOptimize(effect->pixels);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_TEMPLATE(effectFrame, FireEffect)->Arg(700);
+BENCHMARK_TEMPLATE(effectFrame, SceneEffect)->Arg(900);
+BENCHMARK_TEMPLATE(effectFrame, TexturedCubeEffect)->Arg(139)->Arg(250);
+BENCHMARK_TEMPLATE(effectFrame, PlasmaEffect)->Arg(600);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,115 @@
+#include "driver/show.h"
+
+#include "driver/stages.h"
+#include "effects/fire_effect.h"
+#include "effects/plasma_effect.h"
+#include "effects/scene_effect.h"
+#include "effects/textured_cube_effect.h"
+#include "platform/midas.h"
+#include "platform/ptc.h"
+#include "render/picture.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int soundFailure()
+{
+    std::printf("\nMIDAS error: %s\n", MIDASgetErrorMessage(MIDASgetLastError()));
+    if (!MIDASclose())
+        std::printf("\nBIG PANIC! MIDASclose Failed: %s\n", MIDASgetErrorMessage(MIDASgetLastError()));
+    std::fflush(stdout);
+    return 1;
+}
+
+void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Surface& surface, ptc::Timer& timer,
+              MIDASmodulePlayHandle play, bool& quit)
+{
+    console.palette(effect.palette);
+    surface.palette(effect.palette);
+    int frames = 0;
+    while (!quit) {
+        if (stage.frameCap > 0 && frames >= stage.frameCap)
+            break;
+        ++frames;
+        const double frameStart = timer.time();
+        if (effect.escapePressed(console))
+            quit = true;
+        effect.bindFrameBuffer(surface);
+        effect.renderFrame();
+        surface.unlock();
+        const ptc::Area area(0, 0, 320, 200);
+        surface.copy(console, area, area);
+        console.update();
+        surface.clear();
+        MIDASplayStatus status{};
+        MIDASgetPlayStatus(play, &status);
+        if (status.position > stage.threshold)
+            break;
+        while (timer.time() - frameStart < stage.framePeriod) {
+        }
+    }
+}
+
+// Everything between sound start-up and sound shut-down. Console failures are
+// reported here; the objects made so far are released in reverse order.
+void runDisplay(const ShowOptions& options, MIDASmodulePlayHandle play)
+{
+    try {
+        std::array<std::unique_ptr<Effect>, 4> effects;
+        effects[0] = std::make_unique<FireEffect>();
+        effects[1] = std::make_unique<SceneEffect>();
+        effects[2] = std::make_unique<TexturedCubeEffect>();
+        effects[3] = std::make_unique<PlasmaEffect>();
+
+        auto format = std::make_unique<ptc::Format>(8);
+        auto console = std::make_unique<ptc::Console>();
+        auto timer = std::make_unique<ptc::Timer>();
+        decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
+        auto surface = std::make_unique<ptc::Surface>(320, 200, *format);
+        if (options.windowed)
+            console->option("windowed output");
+        console->open("Zantor - Norix 1999", 320, 200, *format, 0);
+        for (auto& effect : effects)
+            effect->setupPalette();
+        timer->start();
+
+        bool quit = false;
+        for (std::size_t i = 0; i < effects.size(); ++i)
+            runStage(*effects[i], showStages[i], *console, *surface, *timer, play, quit);
+
+        for (auto& effect : effects)
+            effect.reset();
+        console->close();
+        timer->stop();
+        surface.reset();
+        timer.reset();
+        console.reset();
+        format.reset();
+    } catch (const ptc::DynamicError& failure) {
+        failure.error().report();
+    }
+}
+
+} // namespace
+
+int runShow(const ShowOptions& options)
+{
+    if (!MIDASstartup() || !MIDASconfig() || !MIDASinit() || !MIDASstartBackgroundPlay(0))
+        return soundFailure();
+    MIDASmodule module = MIDASloadModule("zantor.xm");
+    if (module == nullptr)
+        return soundFailure();
+    // A play that cannot start would leave the show stuck in its first stage in silence.
+    MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
+    if (play == 0)
+        return soundFailure();
+
+    runDisplay(options, play);
+
+    if (!MIDASstopModule(play) || !MIDASfreeModule(module) || !MIDASstopBackgroundPlay() || !MIDASclose())
+        return soundFailure();
+    return 0;
+}

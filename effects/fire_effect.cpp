@@ -1,0 +1,7 @@
+#include "effects/fire_effect.h"
+
+FireEffect::FireEffect()
+{
+    setName("fire");
+    frameCount = 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include "render/effect.h"
+
+class FireEffect : public Effect {
+public:
+    FireEffect();
+};

@@ -1,0 +1,7 @@
+#pragma once
+#include "render/effect.h"
+
+class SceneEffect : public Effect {
+public:
+    SceneEffect();
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/key_queue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ptc {
+
+// Where a console's frames end up. Failures throw DynamicError.
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual void open(const std::string& title, bool windowed) = 0;
+    virtual void close() = 0;
+    // frame: 320x200 palette indices; palette: 256 entries 0x00RRGGBB.
+    virtual void present(const std::uint8_t* frame, const std::uint32_t* palette) = 0;
+    // Moves typed keys (and a request to close, as Escape) into the queue.
+    virtual void pumpEvents(KeyQueue& keys) = 0;
+};
+
+std::unique_ptr<Display> makeSdlDisplay();
+std::unique_ptr<Display> makeHeadlessDisplay();
+
+} // namespace ptc

@@ -1,0 +1,147 @@
+#include "platform/midas.h"
+
+#include "platform/sound_backend.h"
+
+#include <array>
+
+struct MidasModule {
+    int id;
+};
+
+namespace midas {
+namespace {
+
+struct State {
+    std::unique_ptr<SoundBackend> backend;
+    MidasModule module{1};
+    bool loaded = false;
+    bool playing = false;
+    // Recent messages, so a code stays readable for a while after it was made.
+    std::array<std::string, 16> messages;
+    int lastError = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+SoundBackend& backend()
+{
+    State& s = state();
+    if (!s.backend)
+        s.backend = makeLiveSound();
+    return *s.backend;
+}
+
+void recordError(const std::string& message)
+{
+    State& s = state();
+    ++s.lastError;
+    s.messages[static_cast<std::size_t>(s.lastError) % s.messages.size()] = message;
+}
+
+template <typename Step> bool run(Step step)
+{
+    std::string error;
+    if (step(error))
+        return true;
+    recordError(error.empty() ? "sound library error" : error);
+    return false;
+}
+
+} // namespace
+
+void selectSoundBackend(std::unique_ptr<SoundBackend> replacement)
+{
+    State& s = state();
+    s.backend = std::move(replacement);
+    s.loaded = false;
+    s.playing = false;
+}
+
+} // namespace midas
+
+using midas::backend;
+using midas::run;
+using midas::state;
+
+bool MIDASstartup() { return run([](std::string& e) { return backend().startup(e); }); }
+bool MIDASconfig() { return run([](std::string& e) { return backend().config(e); }); }
+bool MIDASinit() { return run([](std::string& e) { return backend().init(e); }); }
+bool MIDASstartBackgroundPlay(unsigned) { return run([](std::string& e) { return backend().startOutput(e); }); }
+
+MIDASmodule MIDASloadModule(const char* fileName)
+{
+    if (state().loaded) {
+        midas::recordError("a module is already loaded");
+        return nullptr;
+    }
+    if (!run([fileName](std::string& e) { return backend().load(fileName, e); }))
+        return nullptr;
+    state().loaded = true;
+    return &state().module;
+}
+
+MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int)
+{
+    if (module != &state().module || !state().loaded) {
+        midas::recordError("no such module to play");
+        return 0;
+    }
+    if (!run([](std::string& e) { return backend().play(e); }))
+        return 0;
+    state().playing = true;
+    return 1;
+}
+
+bool MIDASgetPlayStatus(MIDASmodulePlayHandle handle, MIDASplayStatus* status)
+{
+    if (status == nullptr || handle != 1 || !state().playing) {
+        midas::recordError("no such module playing");
+        return false;
+    }
+    *status = MIDASplayStatus{};
+    status->position = backend().position();
+    return true;
+}
+
+bool MIDASstopModule(MIDASmodulePlayHandle handle)
+{
+    if (handle != 1 || !state().playing) {
+        midas::recordError("no such module playing");
+        return false;
+    }
+    state().playing = false;
+    return run([](std::string& e) { return backend().stop(e); });
+}
+
+bool MIDASfreeModule(MIDASmodule module)
+{
+    if (module != &state().module || !state().loaded) {
+        midas::recordError("no such module loaded");
+        return false;
+    }
+    state().loaded = false;
+    return run([](std::string& e) { return backend().unload(e); });
+}
+
+bool MIDASstopBackgroundPlay() { return run([](std::string& e) { return backend().stopOutput(e); }); }
+
+bool MIDASclose()
+{
+    state().loaded = false;
+    state().playing = false;
+    return run([](std::string& e) { return backend().close(e); });
+}
+
+int MIDASgetLastError() { return state().lastError; }
+
+const char* MIDASgetErrorMessage(int errorCode)
+{
+    midas::State& s = state();
+    if (errorCode <= 0 || errorCode > s.lastError || s.lastError - errorCode >= static_cast<int>(s.messages.size()))
+        return errorCode == 0 ? "no error" : "unknown error";
+    return s.messages[static_cast<std::size_t>(errorCode) % s.messages.size()].c_str();
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "platform/key_queue.h"
+#include "platform/ptc_format.h"
+#include "platform/ptc_key.h"
+#include "platform/ptc_palette.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ptc {
+
+class Area;
+class Display;
+
+// A 320x200 indexed display: full screen by default, in a window after the
+// option "windowed output".
+class Console {
+public:
+    static constexpr int width = 320;
+    static constexpr int height = 200;
+
+    Console();
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    bool option(const std::string& name);
+    void open(const std::string& title, int w, int h, const Format& format, int flags);
+    void close();
+    void palette(const Palette& palette);
+    void update();
+    bool key();
+    Key read();
+
+    // Receives pixels from a surface copy; both areas in frame coordinates.
+    void receive(const std::uint8_t* source, int sourcePitch, const Area& from, const Area& to);
+
+private:
+    void pump();
+
+    std::unique_ptr<Display> display_;
+    bool windowed_ = false;
+    bool open_ = false;
+    std::array<std::uint8_t, width * height> frame_{};
+    std::array<std::uint32_t, 256> palette_{};
+    KeyQueue keys_;
+};
+
+} // namespace ptc

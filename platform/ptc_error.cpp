@@ -1,0 +1,15 @@
+#include "platform/ptc_error.h"
+
+#include <cstdio>
+
+namespace ptc {
+
+Error::Error(std::string message) : message_(std::move(message)) {}
+
+void Error::report() const
+{
+    std::fprintf(stderr, "zantor: %s\n", message_.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace ptc

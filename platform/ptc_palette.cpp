@@ -1,0 +1,27 @@
+#include "platform/ptc_palette.h"
+
+#include "platform/ptc_backend.h"
+#include "platform/ptc_error.h"
+
+namespace ptc {
+
+Palette::Palette() = default;
+
+std::uint32_t* Palette::lock()
+{
+    if (locked_)
+        throw DynamicError("palette is already locked");
+    if (headless::consumeFault(headless::Fault::paletteLock))
+        throw DynamicError("palette lock failed");
+    locked_ = true;
+    return entries_.data();
+}
+
+void Palette::unlock()
+{
+    if (!locked_)
+        throw DynamicError("palette is not locked");
+    locked_ = false;
+}
+
+} // namespace ptc

@@ -1,0 +1,43 @@
+#pragma once
+#include "platform/sound_backend.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace midas {
+
+// A sound backend with no device, for tests: the song position comes from a
+// script, chosen steps fail on request, and every call is logged.
+class ScriptedSound final : public SoundBackend {
+public:
+    // Step names: startup config init startOutput load play stop unload stopOutput close.
+    std::set<std::string> failing;
+    std::string failureMessage = "scripted failure";
+    std::function<std::uint32_t()> positionScript = [] { return 0u; };
+    std::vector<std::string> calls;
+    std::string loadedName;
+
+    bool startup(std::string& error) override { return step("startup", error); }
+    bool config(std::string& error) override { return step("config", error); }
+    bool init(std::string& error) override { return step("init", error); }
+    bool startOutput(std::string& error) override { return step("startOutput", error); }
+    bool load(const char* fileName, std::string& error) override
+    {
+        loadedName = fileName;
+        return step("load", error);
+    }
+    bool play(std::string& error) override { return step("play", error); }
+    std::uint32_t position() override { return positionScript(); }
+    bool stop(std::string& error) override { return step("stop", error); }
+    bool unload(std::string& error) override { return step("unload", error); }
+    bool stopOutput(std::string& error) override { return step("stopOutput", error); }
+    bool close(std::string& error) override { return step("close", error); }
+
+private:
+    bool step(const char* name, std::string& error);
+};
+
+} // namespace midas

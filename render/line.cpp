@@ -1,0 +1,95 @@
+#include "render/effect.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// Clipping keeps every coordinate it produces between the line's own ends, so
+// the clamp only guards the conversion against values no line can reach.
+std::int64_t truncate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value > 4e18)
+        return 4'000'000'000'000'000'000;
+    if (value < -4e18)
+        return -4'000'000'000'000'000'000;
+    return static_cast<std::int64_t>(value);
+}
+
+// Products are formed wide (exact wherever a 32-bit product was), the division in double.
+double product(std::int64_t a, std::int64_t b) { return static_cast<double>(a) * static_cast<double>(b); }
+
+} // namespace
+
+void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::uint8_t* buffer)
+{
+    std::int64_t ax = x0, ay = y0, bx = x1, by = y1;
+    if (y0 > y1) {
+        ax = x1;
+        ay = y1;
+        bx = x0;
+        by = y0;
+    }
+    if (by < 0 || ay > 199)
+        return;
+    if (ay < 0) {
+        ax = ax - truncate(product(bx - ax, ay) / static_cast<double>(by - ay));
+        ay = 0;
+    }
+    if (by > 199) {
+        bx = truncate(static_cast<double>(ax) + product(bx - ax, 199 - ay) / static_cast<double>(by - ay));
+        by = 199;
+    }
+    bool flatClipDone = false;
+    if (bx < ax) {
+        if (ax < 0 || bx > 319)
+            return;
+        if (ax > 319) {
+            ay = ay + truncate(product(by - ay, 319 - ax) / static_cast<double>(bx - ax));
+            ax = 319;
+        }
+        if (bx < 0) {
+            by = truncate(static_cast<double>(ay) - product(by - ay, ax) / static_cast<double>(bx - ax));
+            bx = 0;
+        }
+        flatClipDone = bx < ax;
+    }
+    if (!flatClipDone) {
+        if (ax > 319 || bx < 0)
+            return;
+        if (ax < 0) {
+            ay = ay - truncate(product(by - ay, ax) / static_cast<double>(bx - ax));
+            ax = 0;
+        }
+        if (bx > 319) {
+            by = truncate(static_cast<double>(ay) + product(by - ay, 319 - ax) / static_cast<double>(bx - ax));
+            bx = 319;
+        }
+    }
+
+    const std::int64_t dx = bx - ax;
+    const std::int64_t dy = by - ay;
+    if (std::llabs(dy) >= std::llabs(dx)) {
+        // Steep, exact diagonals and single points alike: one pixel per row.
+        const std::int64_t step = dy == 0 ? 0 : (dx * 65536) / dy;
+        std::int64_t x = ax * 65536;
+        for (std::int64_t y = ay; y <= by; ++y) {
+            putPixel(static_cast<int>(x >> 16), static_cast<int>(y), colour, buffer);
+            x += step;
+        }
+    } else {
+        if (bx < ax) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        const std::int64_t step = ((by - ay) * 65536) / (bx - ax);
+        std::int64_t y = ay * 65536;
+        for (std::int64_t x = ax; x <= bx; ++x) {
+            putPixel(static_cast<int>(x), static_cast<int>(y >> 16), colour, buffer);
+            y += step;
+        }
+    }
+}

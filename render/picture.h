@@ -1,0 +1,20 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+// The decoded 320x200 credits picture: 0 is ink, 255 paper. Read only by stampText.
+extern std::array<std::uint8_t, 64000> CreditSheet;
+// RGB palette (256 x 3 bytes) of the picture decoded last.
+extern std::array<std::uint8_t, 768> SharedPalette;
+
+// Unpacks `length` pixels of an 8-bit run-length PCX picture into `destination`
+// and leaves its palette in SharedPalette. Reads nothing outside the picture's
+// pixel data whatever the data says; stops early if the data runs out. Returns
+// false, reading nothing, for a picture too short to hold a header and a palette.
+bool decodePicture(int length, std::uint8_t* destination, const std::uint8_t* picture, int pictureSize);
+
+// The pictures built into the program.
+extern const unsigned char credits_picture[];
+extern const std::size_t credits_pictureSize;
+extern const unsigned char texture_picture[];
+extern const std::size_t texture_pictureSize;

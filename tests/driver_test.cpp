@@ -1,0 +1,153 @@
+#include "show_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using ptc::headless::control;
+
+// Stage n (1-based) ends once the position passes its threshold: 10, 28, 44, 60.
+std::uint32_t stagesOfThreeFrames(long shown)
+{
+    if (shown < 3)
+        return 0;
+    if (shown < 6)
+        return 11;
+    if (shown < 9)
+        return 29;
+    return 45;
+}
+
+TEST_F(ShowTest, PlaysEveryStageAndShutsTheSoundDown)
+{
+    positionByFrame(stagesOfThreeFrames);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(out, "");
+    // Stage 4 never sees a position above 60, so it runs to its cap.
+    EXPECT_EQ(frames(), 9 + 1500);
+    EXPECT_EQ(control().paletteLoads, 4);
+    EXPECT_EQ(control().title, "Zantor - Norix 1999");
+    EXPECT_FALSE(control().open);
+    EXPECT_EQ(sound->loadedName, "zantor.xm");
+    const std::vector<std::string> expected{"startup", "config", "init", "startOutput", "load", "play",
+                                            "stop",    "unload", "stopOutput", "close"};
+    EXPECT_EQ(sound->calls, expected);
+}
+
+TEST_F(ShowTest, EscapeDuringStageTwoFinishesThatFrameOnly)
+{
+    positionByFrame(stagesOfThreeFrames);
+    control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates == 4) // the first frame of stage 2
+            ptc::headless::pressKey(27);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 5); // the frame that read Escape is still shown
+    EXPECT_EQ(control().paletteLoads, 4); // stages 3 and 4 load their palettes, draw nothing
+    EXPECT_EQ(sound->calls.back(), "close");
+}
+
+TEST_F(ShowTest, APositionAlreadyPastLaterThresholdsShowsOneFramePerStage)
+{
+    positionByFrame([](long) { return 61u; });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 4);
+}
+
+TEST_F(ShowTest, ThresholdsAreStrictlyAbove)
+{
+    positionByFrame([](long shown) { return shown < 5 ? 10u : 61u; });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 5 + 3);
+}
+
+TEST_F(ShowTest, TheLastStageStopsAtFifteenHundredFrames)
+{
+    positionByFrame([](long) { return 45u; });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 3 + 1500);
+}
+
+TEST_F(ShowTest, TwoKeysWaitingTheSecondEscape)
+{
+    ptc::headless::pressKey(' ');
+    ptc::headless::pressKey(27);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 2);
+}
+
+TEST_F(ShowTest, FramesArePacedByBusyWaitingOnTheTimer)
+{
+    control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates == 10)
+            ptc::headless::pressKey(27);
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(frames(), 11);
+    // Eleven fire frames of 25 ms each, every one waited out, the last too.
+    EXPECT_GE(control().clock, 11 * 0.025);
+    EXPECT_LT(control().clock, 11 * 0.026 + 0.001);
+}
+
+TEST_F(ShowTest, SoundStartUpFailuresEndWithTheMessageAndCodeOne)
+{
+    for (const char* step : {"startup", "config", "init", "startOutput", "load", "play"}) {
+        TearDown();
+        SetUp();
+        sound->failing = {step};
+        sound->failureMessage = std::string("broken ") + step;
+        EXPECT_EQ(run(), 1) << step;
+        EXPECT_EQ(out, std::string("\nMIDAS error: broken ") + step + "\n");
+        EXPECT_EQ(control().opens, 0) << "no window for a show that cannot play";
+        EXPECT_EQ(sound->calls.back(), "close") << step;
+    }
+}
+
+TEST_F(ShowTest, ShutDownFailureSkipsTheRemainingCalls)
+{
+    positionByFrame([](long) { return 61u; });
+    sound->failing = {"stop"};
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(out, "\nMIDAS error: scripted failure\n");
+    const std::vector<std::string> tail(sound->calls.end() - 2, sound->calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"stop", "close"}));
+}
+
+TEST_F(ShowTest, FailingCloseIsAPanic)
+{
+    positionByFrame([](long) { return 61u; });
+    sound->failing = {"close"};
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(out, "\nMIDAS error: scripted failure\n\nBIG PANIC! MIDASclose Failed: scripted failure\n");
+}
+
+TEST_F(ShowTest, ConsoleFailureIsReportedAndTheMusicStopped)
+{
+    ptc::headless::injectFault(ptc::headless::Fault::consoleOpen);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 0);
+    EXPECT_NE(err.find("no display"), std::string::npos);
+    EXPECT_EQ(out, "");
+    const std::vector<std::string> tail(sound->calls.end() - 4, sound->calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"stop", "unload", "stopOutput", "close"}));
+}
+
+TEST_F(ShowTest, PaletteFailureEndsTheShowLikeAnyConsoleFailure)
+{
+    ptc::headless::injectFault(ptc::headless::Fault::paletteLock);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 0);
+    EXPECT_NE(err.find("palette"), std::string::npos);
+    EXPECT_FALSE(control().open);
+}
+
+TEST_F(ShowTest, AFailedLockIsReportedAndTheShowGoesOn)
+{
+    positionByFrame([](long) { return 61u; });
+    ptc::headless::injectFault(ptc::headless::Fault::surfaceLock);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 4);
+    EXPECT_NE(err.find("lock"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# End-to-end: the real windowed program under a virtual X server, with SDL's
+# silent audio driver.  windowed.sh DEMO_WINDOWED ZANTOR_XM
+set -euo pipefail
+demo=$(realpath "$1")
+module=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SDL_AUDIODRIVER=dummy
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A missing module: the message, exit code 1, no window needed.
+mkdir "$work/empty"
+set +e
+(cd "$work/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$demo" >"$work/missing.out" 2>"$work/missing.err")
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "missing module exited with $code"
+printf '\nMIDAS error: zantor.xm: No such file or directory\n' | cmp -s - "$work/missing.out" ||
+    fail "missing module printed: $(cat "$work/missing.out")"
+
+# No display at all: the console error on standard error, the music stopped, exit 0.
+mkdir "$work/nodisplay"
+cp "$module" "$work/nodisplay/zantor.xm"
+set +e
+(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$demo" >"$work/nodisplay.out" 2>"$work/nodisplay.err")
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "no display exited with $code: $(cat "$work/nodisplay.err")"
+grep -q "cannot open the display" "$work/nodisplay.err" || fail "no display reported: $(cat "$work/nodisplay.err")"
+[ ! -s "$work/nodisplay.out" ] || fail "no display printed to standard output"
+
+# The show in a window, ended with Escape.
+mkdir "$work/show"
+cp "$module" "$work/show/zantor.xm"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/windowed_session.sh" "$demo" "$work/show"
+echo "end-to-end windowed: passed"

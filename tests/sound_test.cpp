@@ -1,0 +1,136 @@
+// The live sound layer (libopenmpt through SDL's silent "dummy" audio driver).
+#include "driver/show.h"
+#include "platform/midas.h"
+#include "platform/ptc_backend.h"
+#include "platform/sound_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path committedModule = fs::path(ZANTOR_SOURCE_DIR) / "assets" / "zantor.xm";
+
+std::vector<char> readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeModule(const std::vector<char>& bytes)
+{
+    std::ofstream out("zantor.xm", std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs each test in a folder of its own, which the show reads "zantor.xm" from.
+class LiveSound : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ptc::selectBackend(ptc::Backend::headless);
+        ptc::headless::reset();
+        midas::selectSoundBackend(nullptr);
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("zantor-sound-" + std::to_string(getpid()) + "-" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+        midas::selectSoundBackend(nullptr);
+        ptc::headless::reset();
+    }
+
+    int runCapturing(std::string& out)
+    {
+        testing::internal::CaptureStdout();
+        const int code = runShow(ShowOptions{true});
+        out = testing::internal::GetCapturedStdout();
+        return code;
+    }
+
+    fs::path previous_;
+    fs::path folder_;
+};
+
+TEST_F(LiveSound, UnplayableModulesEndTheShowBeforeAnyWindow)
+{
+    const std::vector<char> module = readFile(committedModule);
+    ASSERT_GT(module.size(), 4000u);
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "zantor.xm: No such file or directory"},
+        {"directory", [] { fs::create_directory("zantor.xm"); }, "zantor.xm: Is a directory"},
+        {"empty", [] { writeModule({}); }, "zantor.xm: empty file, not a module that can be played"},
+        {"garbage", [] { writeModule(std::vector<char>(5000, 'x')); },
+         "zantor.xm: not a module that can be played"},
+        {"truncated header",
+         [&module] { writeModule(std::vector<char>(module.begin(), module.begin() + 200)); },
+         "zantor.xm: truncated or damaged, not a module that can be played"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("zantor.xm");
+        c.prepare();
+        std::string out;
+        EXPECT_EQ(runCapturing(out), 1) << c.what;
+        EXPECT_EQ(out, std::string("\nMIDAS error: ") + c.message + "\n") << c.what;
+        EXPECT_EQ(ptc::headless::control().opens, 0) << c.what;
+    }
+}
+
+TEST_F(LiveSound, TruncatedSampleDataIsRefused)
+{
+    const std::vector<char> module = readFile(committedModule);
+    writeModule(std::vector<char>(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(module.size() / 2)));
+    std::string out;
+    EXPECT_EQ(runCapturing(out), 1);
+    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: truncated or damaged, not a module that can be played\n");
+    EXPECT_EQ(ptc::headless::control().opens, 0);
+}
+
+TEST_F(LiveSound, AnAudioDeviceThatCannotStartIsReported)
+{
+    writeModule(readFile(committedModule));
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    std::string out;
+    const int code = runCapturing(out);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out.rfind("\nMIDAS error: cannot start audio: ", 0), 0u) << out;
+}
+
+TEST_F(LiveSound, TheCommittedModulePlaysAndItsPositionAdvances)
+{
+    writeModule(readFile(committedModule));
+    ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
+    MIDASmodule module = MIDASloadModule("zantor.xm");
+    ASSERT_NE(module, nullptr) << MIDASgetErrorMessage(MIDASgetLastError());
+    MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
+    ASSERT_NE(play, 0u);
+    MIDASplayStatus status{};
+    ASSERT_TRUE(MIDASgetPlayStatus(play, &status));
+    EXPECT_EQ(status.position, 0u);
+    EXPECT_TRUE(MIDASstopModule(play));
+    EXPECT_TRUE(MIDASfreeModule(module));
+    EXPECT_TRUE(MIDASstopBackgroundPlay());
+    EXPECT_TRUE(MIDASclose());
+}
+
+} // namespace

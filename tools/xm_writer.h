@@ -1,0 +1,66 @@
+#pragma once
+// Writes FastTracker-2-style extended modules (version 0x0104) from a song
+// description: packed patterns, one sample per instrument, volume envelopes,
+// delta-coded 16-bit sample data.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xm {
+
+constexpr std::uint8_t keyOff = 97;
+
+struct Cell {
+    std::uint8_t note = 0;       // 1..96 (C-0 is 1), 97 key off, 0 none
+    std::uint8_t instrument = 0; // 1-based, 0 none
+    std::uint8_t volume = 0;     // volume column byte (0x10..0x50 set volume), 0 none
+    std::uint8_t effect = 0;
+    std::uint8_t param = 0;
+};
+
+struct Pattern {
+    int rows = 64;
+    std::vector<Cell> cells; // rows x channels, row after row
+    Pattern(int rowCount, int channels) : rows(rowCount), cells(static_cast<std::size_t>(rowCount * channels)) {}
+    Cell& at(int row, int channel, int channels) { return cells[static_cast<std::size_t>(row * channels + channel)]; }
+};
+
+struct Envelope {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> points; // (tick, value 0..64); at most 12
+    int sustain = -1;
+    int loopStart = -1;
+    int loopEnd = -1;
+};
+
+enum class Loop { none = 0, forward = 1, pingPong = 2 };
+
+struct Instrument {
+    std::string name;
+    std::vector<std::int16_t> sample;
+    Loop loop = Loop::none;
+    std::uint32_t loopStart = 0;  // in samples
+    std::uint32_t loopLength = 0; // in samples
+    std::uint8_t volume = 64;
+    std::int8_t finetune = 0;
+    std::uint8_t panning = 128;
+    std::int8_t relativeNote = 0;
+    Envelope volumeEnvelope;
+    std::uint16_t fadeout = 0;
+};
+
+struct Song {
+    std::string name;
+    std::string tracker = "zantor make_music";
+    int channels = 8;
+    int restart = 0;
+    int speed = 6;
+    int bpm = 125;
+    std::vector<std::uint8_t> orders;
+    std::vector<Pattern> patterns;
+    std::vector<Instrument> instruments;
+};
+
+std::vector<std::uint8_t> write(const Song& song);
+
+} // namespace xm
