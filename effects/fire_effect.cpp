@@ -1,7 +1,175 @@
 #include "effects/fire_effect.h"
 
+#include "effects/draw_random.h"
+#include "render/blob_sprite.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct Divisor {
+    double value;
+    bool roundArgument;
+};
+
+struct PathTable {
+    double baseX, baseY;
+    Divisor dx1, dy1;
+    double ax;
+    Divisor dx2;
+    double ay;
+    Divisor dy2;
+};
+
+constexpr Divisor d(double v) { return {v, false}; }
+constexpr Divisor s(double v) { return {v, true}; }
+
+// Groups of five share base and first divisors.
+constexpr PathTable pathTable[FireEffect::blobCount] = {
+    {160, 60, d(28), d(26), 18, d(25), 18, s(25)},
+    {160, 60, d(28), d(26), 18, d(24), 18, d(26)},
+    {160, 60, d(28), d(26), 18, d(23), 18, d(26.5)},
+    {160, 60, d(28), d(26), 10, d(23), 10, d(20)},
+    {160, 60, d(28), d(26), 10, d(24), 10, d(20.5)},
+    {190, 40, d(23), d(27), 18, s(26), 18, d(22)},
+    {190, 40, d(23), d(27), 18, s(27), 18, d(23.5)},
+    {190, 40, d(23), d(27), 18, d(27.5), 18, s(23)},
+    {190, 40, d(23), d(27), 10, d(26.5), 10, s(25)},
+    {190, 40, d(23), d(27), 10, s(26), 10, d(25.5)},
+    {220, 80, d(25), s(29), 18, d(21), 18, d(21.5)},
+    {220, 80, d(25), s(29), 18, s(22), 18, d(22.5)},
+    {220, 80, d(25), s(29), 18, d(23), 18, d(23.5)},
+    {220, 80, d(25), s(29), 10, s(29), 10, d(28.5)},
+    {220, 80, d(25), s(29), 10, d(29.5), 10, d(28.5)},
+};
+
+double reciprocal(double divisor)
+{
+    const bool whole = divisor == std::floor(divisor);
+    return whole ? static_cast<double>(1.0f / static_cast<float>(divisor)) : 1.0 / divisor;
+}
+
+double argument(float t, const double recip, bool roundArgument)
+{
+    const double a = static_cast<double>(t) * recip;
+    return roundArgument ? static_cast<double>(static_cast<float>(a)) : a;
+}
+
+struct Stamp {
+    int first, last, x0, y0, x1, y1, dx, dy;
+};
+
+constexpr Stamp stamps[] = {
+    {264, 799, 6, 5, 68, 19, 160, 25},
+    {529, 799, 71, 6, 175, 20, 160, 45},
+    {651, 799, 5, 22, 163, 35, 160, 65},
+    {801, 1299, 177, 6, 290, 20, 120, 70},
+};
+
+constexpr int coolRowsEnd = 180 * 320;
+constexpr int shownHeat = 160 * 320;
+
+} // namespace
+
 FireEffect::FireEffect()
 {
     setName("fire");
     frameCount = 0;
+    for (int i = 0; i < blobCount; ++i) {
+        const PathTable& p = pathTable[i];
+        paths_[static_cast<std::size_t>(i)] = Path{
+            p.baseX,
+            p.baseY,
+            {15.0, reciprocal(p.dx1.value), p.dx1.roundArgument},
+            {p.ax, reciprocal(p.dx2.value), p.dx2.roundArgument},
+            {10.0, reciprocal(p.dy1.value), p.dy1.roundArgument},
+            {p.ay, reciprocal(p.dy2.value), p.dy2.roundArgument},
+        };
+    }
+}
+
+void FireEffect::setupPalette()
+{
+    std::uint32_t* entries = palette.lock();
+    entries[0] = 0x000000;
+    for (std::uint32_t i = 1; i <= 21; ++i)
+        entries[i] = 12 * i;
+    for (std::uint32_t i = 22; i <= 26; ++i) {
+        const std::uint32_t rg = 63 * (i - 22);
+        entries[i] = rg << 16 | rg << 8 | 0xFF;
+    }
+    for (int i = 27; i <= 253; ++i)
+        entries[i] = 0xFFFFFF;
+    entries[254] = 0xFF0000;
+    entries[255] = 0xFFFFFF;
+    palette.unlock();
+}
+
+void FireEffect::blobPosition(int blob, std::int32_t frame, int& x, int& y) const
+{
+    const float t = static_cast<float>(frame + 500);
+    const Path& p = paths_[static_cast<std::size_t>(blob)];
+    const double fx = p.baseX + p.x1.amplitude * std::sin(argument(t, p.x1.reciprocal, p.x1.roundArgument)) +
+                      p.x2.amplitude * std::sin(argument(t, p.x2.reciprocal, p.x2.roundArgument));
+    const double fy = p.baseY + p.y1.amplitude * std::cos(argument(t, p.y1.reciprocal, p.y1.roundArgument)) +
+                      p.y2.amplitude * std::cos(argument(t, p.y2.reciprocal, p.y2.roundArgument));
+    x = static_cast<int>(fx);
+    y = static_cast<int>(fy);
+}
+
+void FireEffect::addBlob(int x, int y)
+{
+    const std::int64_t origin = static_cast<std::int64_t>(width) * y + x + 240;
+    for (int r = 0; r < blobSpriteRows; ++r) {
+        std::uint8_t* target = pixels + origin + 320 * r;
+        const std::uint8_t* source = blob_sprite + r * blobSpriteColumns;
+        for (int c = 0; c < blobSpriteColumns; ++c)
+            target[c] = static_cast<std::uint8_t>(target[c] + source[c]);
+    }
+}
+
+void FireEffect::seedHeat()
+{
+    for (int x = 0; x < 320; ++x) {
+        heatCurrent[200][x] = static_cast<std::uint8_t>(drawRandom() % 50 + 1);
+        heatCurrent[201][x] = static_cast<std::uint8_t>(drawRandom() % 50 + 1);
+    }
+    const int h = drawRandom() % 320;
+    std::uint8_t* heat = &heatCurrent[0][0];
+    for (int d : {-321, -320, -319, -1, 0, 1, 319, 320, 321})
+        heat[201 * 320 + h + d] = 55;
+}
+
+void FireEffect::spreadHeat()
+{
+    // Neighbours by linear offset: column 0's left neighbour is the previous
+    // row's last byte, column 319's right one the next row's first.
+    const std::uint8_t* previous = &heatPrevious[0][0];
+    std::uint8_t* current = &heatCurrent[0][0];
+    for (int j = 160 * 320; j < 200 * 320; ++j) {
+        const unsigned sum = previous[j + 319] + previous[j + 320] + previous[j + 321] + previous[j + 640];
+        unsigned v = sum / 4;
+        if (v != 0 && j < coolRowsEnd)
+            --v;
+        current[j] = static_cast<std::uint8_t>(v);
+    }
+}
+
+void FireEffect::renderFrame()
+{
+    for (int i = 0; i < blobCount; ++i) {
+        int x = 0;
+        int y = 0;
+        blobPosition(i, frameCount, x, y);
+        addBlob(x, y);
+    }
+    for (const Stamp& st : stamps)
+        if (frameCount >= st.first && frameCount <= st.last)
+            stampText(st.x0, st.y0, st.x1, st.y1, st.dx, st.dy, 254, pixels);
+    seedHeat();
+    spreadHeat();
+    std::memcpy(pixels + shownHeat, &heatCurrent[160][0], 40 * 320);
+    std::memcpy(&heatPrevious[160][0], &heatCurrent[160][0], 42 * 320);
+    ++frameCount;
 }

@@ -1,7 +1,40 @@
 #pragma once
 #include "render/effect.h"
 
+#include <array>
+#include <cstdint>
+
+// The first effect: a cloud of fifteen soft blobs drifting on sine paths,
+// credits stamped over it, and a heat-diffusion fire along the bottom 40 rows.
 class FireEffect : public Effect {
 public:
+    static constexpr int blobCount = 15;
+    static constexpr int heatRows = 224;
+
     FireEffect();
+    void setupPalette() override;
+    void renderFrame() override;
+
+    // Where blob `blob` (0-based) sits for a given frameCount.
+    void blobPosition(int blob, std::int32_t frame, int& x, int& y) const;
+
+    void addBlob(int x, int y);
+    void seedHeat();
+    void spreadHeat();
+
+    std::uint8_t heatPrevious[heatRows][320] = {};
+    std::uint8_t heatCurrent[heatRows][320] = {};
+
+private:
+    // One term of a blob path: amplitude times sine (or cosine) of t / divisor.
+    struct Term {
+        double amplitude;
+        double reciprocal;     // of the divisor: float-nearest for whole divisors, double for .5 ones
+        bool roundArgument;    // the argument is rounded to float before sin/cos
+    };
+    struct Path {
+        double baseX, baseY;
+        Term x1, x2, y1, y2;
+    };
+    std::array<Path, blobCount> paths_;
 };
