@@ -1,7 +1,135 @@
 #include "effects/plasma_effect.h"
 
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct Stamp {
+    int first, last, x0, y0, x1, y1, dx, dy;
+};
+
+constexpr int forever = 0x7FFFFFFF;
+
+constexpr Stamp stamps[] = {
+    {101, 789, 1, 52, 64, 69, 20, 20},       {211, 549, 72, 54, 136, 70, 70, 45},
+    {211, 549, 129, 54, 148, 68, 70, 70},    {551, 789, 149, 54, 213, 68, 70, 45},
+    {551, 789, 216, 54, 289, 68, 70, 70},    {551, 789, 1, 75, 47, 84, 148, 74},
+    {551, 789, 48, 72, 107, 88, 70, 95},     {791, forever, 6, 5, 68, 19, 100, 80},
+    {791, forever, 120, 22, 163, 35, 190, 81},
+};
+
+// Key colours of the four ramps.
+constexpr int keys[5][3] = {{0, 0, 0}, {41, 41, 41}, {121, 121, 125}, {85, 87, 255}, {0, 0, 0}};
+
+// Phases grow without bound; only their low 8 bits matter, so they wrap.
+void addPhase(std::int32_t& phase, std::int32_t delta)
+{
+    phase = static_cast<std::int32_t>(static_cast<std::uint32_t>(phase) + static_cast<std::uint32_t>(delta));
+}
+
+} // namespace
+
 PlasmaEffect::PlasmaEffect()
 {
     setName("Plasma");
     frameCount = 0;
+    for (std::int32_t& p : plasmaPhase)
+        p = 0;
+    moveCount = 0;
+    plasmaSpeed = -5;
+    speedStep = 1;
+    lightDirection[0] = 0;
+    lightDirection[1] = 0;
+    lightDirection[2] = -1;
+    viewerDistance = 400;
+    buildTrigTables();
+    buildPlasmaTable();
+    loadStarMesh(secondMesh);
+    computeNormals(secondMesh, lightDirection, lightUnit);
+    secondMesh.angleStep[0] = 3;
+    secondMesh.angleStep[2] = 3;
+    secondMesh.position[2] = -270;
+    for (int s = 0; s < 320; ++s)
+        sumToPixel_[s] = s == 255 ? 0 : static_cast<std::uint8_t>(s);
+}
+
+void PlasmaEffect::buildPlasmaTable()
+{
+    for (int n = 0; n < 256; ++n)
+        plasmaTable[n] = static_cast<std::int32_t>(80 * std::sin(std::abs(n - 128) * 0.012271559375));
+}
+
+void PlasmaEffect::setupPalette()
+{
+    std::uint32_t* entries = palette.lock();
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 64; ++k) {
+            std::uint32_t colour = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const int value = keys[r][ch] + (keys[r + 1][ch] - keys[r][ch]) * k / 63;
+                colour = colour << 8 | static_cast<std::uint32_t>(value);
+            }
+            entries[64 * r + k] = colour;
+        }
+    palette.unlock();
+}
+
+void PlasmaEffect::drawPlasma()
+{
+    const unsigned p0 = plasmaPhase[0] & 0xFF, p1 = plasmaPhase[1] & 0xFF;
+    const unsigned p2 = plasmaPhase[2] & 0xFF, p3 = plasmaPhase[3] & 0xFF;
+    // Two terms depend only on the column and two only on the row.
+    std::uint16_t columnSum[frameWidth];
+    for (unsigned x = 0; x < frameWidth; ++x)
+        columnSum[x] = static_cast<std::uint16_t>(plasmaTable[(p0 + x) & 0xFF] + plasmaTable[(p1 + x) & 0xFF]);
+    for (unsigned y = 0; y < frameHeight; ++y) {
+        const int rowSum = plasmaTable[(p2 + 2 * y) & 0xFF] + plasmaTable[(p3 + y) & 0xFF];
+        const std::uint8_t* toPixel = sumToPixel_ + rowSum;
+        std::uint8_t* row = pixels + y * frameWidth;
+        for (unsigned x = 0; x < frameWidth; ++x)
+            row[x] = toPixel[columnSum[x]];
+    }
+}
+
+void PlasmaEffect::rotateVertices(Mesh& mesh)
+{
+    float m[3][3];
+    rotationMatrix(mesh, m);
+    for (int v = 1; v <= mesh.vertexCount; ++v) {
+        const double x = mesh.vertices[v][0], y = mesh.vertices[v][1], z = mesh.vertices[v][2];
+        for (int r = 0; r < 3; ++r)
+            mesh.rotated[v][r] = static_cast<float>(x * static_cast<double>(m[r][0]) +
+                                                    y * static_cast<double>(m[r][1]) +
+                                                    z * static_cast<double>(m[r][2]) + mesh.position[r]);
+    }
+}
+
+void PlasmaEffect::renderFrame()
+{
+    const std::int32_t c = plasmaSpeed;
+    addPhase(plasmaPhase[0], c + 3);
+    addPhase(plasmaPhase[1], -5);
+    addPhase(plasmaPhase[2], 3);
+    addPhase(plasmaPhase[3], 3 * c);
+    if (frameCount % 20 == 0) {
+        plasmaSpeed += speedStep;
+        ++moveCount;
+    }
+    if (moveCount == 10) {
+        moveCount = 0;
+        speedStep = -speedStep;
+    }
+    drawPlasma();
+
+    stepAngles(secondMesh);
+    rotateVertices(secondMesh);
+    projectMesh(secondMesh);
+    cullAndLight(secondMesh);
+    drawWireframe(secondMesh, 121);
+
+    for (const Stamp& s : stamps)
+        if (frameCount >= s.first && frameCount <= s.last)
+            stampText(s.x0, s.y0, s.x1, s.y1, s.dx, s.dy, 128, pixels);
+    ++frameCount;
 }

@@ -1,7 +1,26 @@
 #pragma once
 #include "effects/scene_effect.h"
 
+#include <cstdint>
+
+// The last effect: a four-term sine plasma over the whole frame, the star mesh
+// as a wireframe turning over it, and the greetings stamped on top.
 class PlasmaEffect : public SceneEffect {
 public:
     PlasmaEffect();
+    void setupPalette() override;
+    void renderFrame() override;
+
+    void buildPlasmaTable();
+    void drawPlasma();
+    void rotateVertices(Mesh& mesh);
+
+    std::int32_t plasmaSpeed = -5;
+    std::int32_t speedStep = 1;
+    std::int32_t plasmaTable[256] = {};
+    std::int32_t plasmaPhase[4] = {};
+
+private:
+    // plasmaTable sums of 0..316 as the byte drawn: the low 8 bits, 255 shown as 0.
+    std::uint8_t sumToPixel_[320] = {};
 };

@@ -1,7 +1,51 @@
 #pragma once
 #include "render/effect.h"
+#include "render/mesh.h"
 
+#include <array>
+#include <cstdint>
+
+// The second effect, "3D1": a tetrakis solid and a star, Gouraud-shaded over a
+// computed background, swelling and shrinking. Also the base of the other two
+// 3D effects: it carries the meshes, light, tables and the 3D pipeline.
 class SceneEffect : public Effect {
 public:
     SceneEffect();
+    void setupPalette() override;
+    void renderFrame() override;
+
+    void buildBackground(int pattern);
+
+    // The 3D pipeline (render/pipeline.cpp, render/depth_sort.cpp).
+    void buildTrigTables();
+    void computeNormals(Mesh& mesh, const std::int32_t light[3], float unit[3]);
+    std::array<float, 3> faceCross(const Mesh& mesh, int face) const;
+    void stepAngles(Mesh& mesh);
+    void rotateMesh(Mesh& mesh);
+    void projectMesh(Mesh& mesh);
+    void cullAndLight(Mesh& mesh);
+    void depthSort(int first, int last, Mesh& mesh);
+
+    // Drawing (render/gouraud.cpp, render/wireframe.cpp).
+    void drawShadedFaces(Mesh& mesh);
+    static void drawGouraudTriangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                                    std::int32_t x3, std::int32_t y3, std::int32_t c1, std::int32_t c2,
+                                    std::int32_t c3, std::uint8_t* buffer);
+    void drawWireframe(Mesh& mesh, std::uint8_t colour);
+
+    std::int32_t motionStep = 1;
+    std::int32_t moveCount = 0;
+    std::int32_t lightDirection[3] = {0, 0, -1};
+    std::int32_t viewerDistance = 400;
+    Mesh firstMesh{};
+    Mesh secondMesh{};
+    float lightUnit[3] = {};
+    float sinTable[361] = {};
+    float cosTable[361] = {};
+    std::uint8_t background[frameBytes] = {};
+    std::int32_t visibleCount = 0;
+
+protected:
+    // The rotation of a mesh's current angles, entries stored as float.
+    void rotationMatrix(const Mesh& mesh, float m[3][3]) const;
 };
