@@ -1,0 +1,104 @@
+#include "effects/scene_effect.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Frame = std::vector<std::uint8_t>;
+
+Frame triangle(int x1, int y1, int x2, int y2, int x3, int y3, int c1, int c2, int c3)
+{
+    Frame f(64000, 0);
+    SceneEffect::drawGouraudTriangle(x1, y1, x2, y2, x3, y3, c1, c2, c3, f.data());
+    return f;
+}
+
+int at(const Frame& f, int x, int y) { return f[static_cast<std::size_t>(y * 320 + x)]; }
+
+std::vector<int> rowSpan(const Frame& f, int y) // columns lit on row y
+{
+    std::vector<int> xs;
+    for (int x = 0; x < 320; ++x)
+        if (at(f, x, y))
+            xs.push_back(x);
+    return xs;
+}
+
+TEST(GouraudTriangle, InterpolatesColourDownTheEdgesAndAcrossTheRows)
+{
+    // Corners (0,0) c=20, (0,10) c=100, (10,10) c=200: row y runs from x 0 to y,
+    // the colour from 20 + 8y on the short edge to 20 + 18y on the long one.
+    const Frame f = triangle(0, 0, 0, 10, 10, 10, 20, 100, 200);
+    EXPECT_EQ(rowSpan(f, 5), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(at(f, 0, 5), 60);
+    EXPECT_EQ(at(f, 5, 5), 110);
+    EXPECT_EQ(at(f, 2, 5), 60 + 2 * (50 * 256 / 5) / 256);
+    // Row 10 is painted again from the long edge to exactly corner 2.
+    EXPECT_EQ(at(f, 0, 10), 100);
+    EXPECT_EQ(at(f, 10, 10), 200);
+    EXPECT_TRUE(rowSpan(f, 11).empty());
+}
+
+TEST(GouraudTriangle, FlatTopPaintsTheFirstCornerThenTheTopRow)
+{
+    const Frame f = triangle(10, 10, 30, 10, 10, 30, 80, 80, 80);
+    std::vector<int> top;
+    for (int x = 10; x <= 30; ++x)
+        top.push_back(x);
+    EXPECT_EQ(rowSpan(f, 10), top);
+    EXPECT_EQ(rowSpan(f, 30), (std::vector<int>{10}));
+    EXPECT_TRUE(rowSpan(f, 9).empty());
+}
+
+TEST(GouraudTriangle, OneRowTriangleUsesOnlyItsFirstTwoCorners)
+{
+    const Frame f = triangle(5, 50, 15, 50, 100, 50, 7, 7, 7);
+    std::vector<int> expected;
+    for (int x = 5; x <= 15; ++x)
+        expected.push_back(x);
+    EXPECT_EQ(rowSpan(f, 50), expected);
+}
+
+TEST(GouraudTriangle, EqualCornerColoursFillUniformly)
+{
+    const Frame f = triangle(100, 20, 180, 90, 40, 150, 99, 99, 99);
+    int lit = 0;
+    for (std::uint8_t v : f) {
+        if (v) {
+            EXPECT_EQ(v, 99);
+            ++lit;
+        }
+    }
+    EXPECT_GT(lit, 4000);
+}
+
+TEST(GouraudTriangle, DrawsOnlyItsOnScreenPart)
+{
+    const Frame partly = triangle(-50, -40, 400, 100, 160, 260, 60, 60, 60);
+    EXPECT_FALSE(rowSpan(partly, 0).empty());
+    EXPECT_FALSE(rowSpan(partly, 199).empty());
+    EXPECT_EQ(rowSpan(partly, 100).back(), 319);
+    const Frame off = triangle(-50, -40, -10, -100, -30, -5, 60, 60, 60);
+    EXPECT_EQ(std::count(off.begin(), off.end(), 0), 64000);
+}
+
+// Corners anywhere in the projection's range: no write outside the frame (the
+// sanitizer build checks), no overflow, and no time spent on off-screen rows.
+TEST(GouraudTriangle, HugeTrianglesStayInTheFrameAndFinishAtOnce)
+{
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> coordinate(-1000000000, 1000000000);
+    std::uniform_int_distribution<int> colour(60, 220);
+    Frame f(64000, 0);
+    for (int i = 0; i < 2000; ++i)
+        SceneEffect::drawGouraudTriangle(coordinate(random), coordinate(random), coordinate(random),
+                                         coordinate(random), coordinate(random), coordinate(random), colour(random),
+                                         colour(random), colour(random), f.data());
+    SceneEffect::drawGouraudTriangle(INT_MIN, INT_MIN, INT_MAX, 0, 0, INT_MAX, INT_MIN, INT_MAX, 0, f.data());
+}
+
+} // namespace

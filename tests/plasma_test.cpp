@@ -1,0 +1,150 @@
+#include "effects/plasma_effect.h"
+#include "platform/ptc_backend.h"
+#include "stamp_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Plasma : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ptc::selectBackend(ptc::Backend::headless);
+        plasma = std::make_unique<PlasmaEffect>();
+        plasma->setupPalette();
+        plasma->pixels = frame.data();
+        plasma->width = 320;
+    }
+    int at(int x, int y) const { return frame[static_cast<std::size_t>(y * 320 + x)]; }
+    std::unique_ptr<PlasmaEffect> plasma;
+    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
+};
+
+TEST_F(Plasma, TableUsesTheSystemsPi)
+{
+    const std::pair<int, int> expected[] = {{0, 79}, {255, 79}, {127, 0}, {128, 0}, {129, 0},
+                                            {64, 56}, {192, 56}, {126, 1}};
+    for (auto [n, v] : expected)
+        EXPECT_EQ(plasma->plasmaTable[n], v) << n;
+    EXPECT_EQ(*std::max_element(plasma->plasmaTable, plasma->plasmaTable + 256), 79);
+}
+
+TEST_F(Plasma, PaletteRamps)
+{
+    const std::uint32_t* p = plasma->palette.data();
+    const std::pair<int, std::uint32_t> expected[] = {{0, 0x000000}, {63, 0x292929}, {64, 0x292929},
+                                                      {121, 0x717175}, {127, 0x79797D}, {128, 0x79797D},
+                                                      {191, 0x5557FF}, {192, 0x5557FF}, {255, 0x000000}};
+    for (auto [i, colour] : expected)
+        EXPECT_EQ(p[i], colour) << i;
+}
+
+TEST_F(Plasma, FirstFrame)
+{
+    plasma->renderFrame();
+    EXPECT_EQ(plasma->plasmaPhase[0], -2);
+    EXPECT_EQ(plasma->plasmaPhase[1], -5);
+    EXPECT_EQ(plasma->plasmaPhase[2], 3);
+    EXPECT_EQ(plasma->plasmaPhase[3], -15);
+    EXPECT_EQ(at(0, 0), 59);
+    EXPECT_EQ(at(100, 50), 155);
+    EXPECT_EQ(at(319, 199), 184);
+    EXPECT_EQ(plasma->plasmaSpeed, -4);
+    EXPECT_EQ(plasma->moveCount, 1);
+}
+
+TEST_F(Plasma, SumsWrapAnd255ShowsAsZero)
+{
+    // With table entry n = n and all phases 0, pixel (x, y) sums to 2x + 3y.
+    for (int n = 0; n < 256; ++n)
+        plasma->plasmaTable[n] = n;
+    plasma->drawPlasma();
+    EXPECT_EQ(at(0, 85), 0);  // 255
+    EXPECT_EQ(at(2, 84), 0);  // 256
+    EXPECT_EQ(at(0, 100), 44); // 300
+    EXPECT_EQ(at(1, 84), 254); // 254
+}
+
+TEST_F(Plasma, SpeedSwingsAsATriangleWave)
+{
+    auto speedUsedBy = [this](int frameIndex) {
+        // Renders up to and including frameIndex; the phase-0 step is speed + 3.
+        std::int32_t before = 0;
+        while (plasma->frameCount <= frameIndex) {
+            before = plasma->plasmaPhase[0];
+            plasma->renderFrame();
+        }
+        return plasma->plasmaPhase[0] - before - 3;
+    };
+    EXPECT_EQ(speedUsedBy(0), -5);
+    EXPECT_EQ(speedUsedBy(1), -4);
+    EXPECT_EQ(speedUsedBy(20), -4);
+    EXPECT_EQ(speedUsedBy(21), -3);
+    EXPECT_EQ(speedUsedBy(179), 4);
+    EXPECT_EQ(speedUsedBy(180), 4);
+    EXPECT_EQ(plasma->plasmaSpeed, 5);
+    EXPECT_EQ(plasma->moveCount, 0);
+    EXPECT_EQ(plasma->speedStep, -1);
+    EXPECT_EQ(speedUsedBy(181), 5);
+    EXPECT_EQ(speedUsedBy(200), 5);
+    EXPECT_EQ(speedUsedBy(201), 4);
+    EXPECT_EQ(speedUsedBy(400), -5);
+    EXPECT_EQ(speedUsedBy(401), -4);
+}
+
+// The whole stage: the star's vertex 25 passes behind the viewer in frames
+// 125-129 (and every 360 frames after), and the wireframe stays in the frame.
+TEST_F(Plasma, WholeStageWithTheStarBehindTheViewer)
+{
+    int behind = 0;
+    for (int f = 0; f < 1500; ++f) {
+        plasma->renderFrame();
+        const double d = plasma->viewerDistance + static_cast<double>(plasma->secondMesh.rotated[25][2]);
+        if (d < 0) {
+            ++behind;
+            EXPECT_TRUE((f >= 125 && f <= 129) || (f >= 485 && f <= 489) || (f >= 845 && f <= 849) ||
+                        (f >= 1205 && f <= 1209))
+                << f;
+        }
+    }
+    EXPECT_EQ(behind, 20);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 121) > 0, true) << "the wireframe is drawn";
+}
+
+TEST(PlasmaStamps, GreetingsInTurn)
+{
+    const StampRect label{20, 20, 83, 37};
+    const StampRect name1{70, 45, 134, 61}, narrow{70, 70, 89, 84};
+    const StampRect name2{70, 45, 134, 59}, closing1{70, 70, 143, 84}, closing2{148, 74, 194, 83},
+        closing3{70, 95, 129, 111};
+    const StampRect maker{100, 80, 162, 94}, year{190, 81, 233, 94};
+    struct Case {
+        int frame;
+        std::vector<StampRect> shown;
+    };
+    const Case cases[] = {
+        {100, {}},
+        {101, {label}},
+        {211, {label, name1, narrow}},
+        {549, {label, name1, narrow}},
+        {550, {label}},
+        {551, {label, name2, closing1, closing2, closing3}},
+        {789, {label, name2, closing1, closing2, closing3}},
+        {790, {}},
+        {791, {maker, year}},
+        {1499, {maker, year}},
+    };
+    for (const Case& c : cases) {
+        const auto pixels = stampPixels<PlasmaEffect>(c.frame, 128);
+        expectStamps(pixels, c.shown, "frame " + std::to_string(c.frame));
+        if (c.shown.empty()) {
+            EXPECT_TRUE(pixels.empty()) << c.frame;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "assets/mesh_tables.h"
+#include "effects/scene_effect.h"
+#include "platform/ptc_backend.h"
+#include "stamp_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Scene : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ptc::selectBackend(ptc::Backend::headless);
+        scene = std::make_unique<SceneEffect>();
+        scene->setupPalette();
+        bind();
+    }
+    void bind()
+    {
+        scene->pixels = frame.data();
+        scene->width = 320;
+        scene->height = 200;
+    }
+    void render(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            std::fill(frame.begin(), frame.end(), 0);
+            scene->renderFrame();
+        }
+    }
+    std::unique_ptr<SceneEffect> scene;
+    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
+};
+
+TEST_F(Scene, Palette)
+{
+    const std::uint32_t* p = scene->palette.data();
+    const std::pair<int, std::uint32_t> expected[] = {
+        {1, 0xFFFFFF},       {2, 0x7B7E7D},   {50, 0x134127},  {60, 0x08361A},  {76, 0x02260A},
+        {100, 0x111302},     {128, 0x44050E}, {150, 0x7B0227}, {200, 0xEB1380}, {220, 0xFE22A8},
+        {255, 0xEC47E1},     {0, 0x000000}};
+    for (auto [i, colour] : expected)
+        EXPECT_EQ(p[i], colour) << i;
+}
+
+TEST_F(Scene, BackgroundPatterns)
+{
+    EXPECT_EQ(scene->background[0], 130);
+    EXPECT_EQ(scene->background[100 * 320 + 160], 13);
+    EXPECT_EQ(scene->background[199 * 320 + 319], 177);
+    const auto [lowest, highest] = std::minmax_element(scene->background, scene->background + 64000);
+    EXPECT_EQ(*lowest, 11);
+    EXPECT_EQ(*highest, 249);
+    for (int pattern : {1, 2, 3, 4}) {
+        scene->buildBackground(pattern);
+        const auto [lo, hi] = std::minmax_element(scene->background, scene->background + 64000);
+        EXPECT_GE(*lo, 10) << pattern;
+        EXPECT_LE(*hi, 250) << pattern;
+        EXPECT_GT(*hi - *lo, 100) << pattern;
+    }
+    for (int pattern : {0, 6, -1}) {
+        scene->buildBackground(pattern);
+        EXPECT_EQ(std::count(scene->background, scene->background + 64000, 130), 64000) << pattern;
+    }
+}
+
+TEST_F(Scene, FirstFrameAndFirstMove)
+{
+    render(1);
+    EXPECT_EQ(scene->firstMesh.angle[0], 1);
+    EXPECT_EQ(scene->secondMesh.angle[2], 2);
+    // The first move follows frame 0: tips 31 from the centre, the star one unit nearer.
+    EXPECT_EQ(scene->firstMesh.vertices[1][1], 31);
+    EXPECT_EQ(scene->firstMesh.vertices[12][2], -31);
+    EXPECT_EQ(scene->firstMesh.vertices[2][0], -20) << "cube corners do not move";
+    EXPECT_EQ(scene->secondMesh.position[2], -1);
+    EXPECT_EQ(scene->moveCount, 1);
+    // Every pixel is the background or an object's shade.
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        ASSERT_TRUE(frame[i] == scene->background[i] || (frame[i] >= 60 && frame[i] <= 220)) << i;
+    EXPECT_NE(frame[100 * 320 + 160], scene->background[100 * 320 + 160]) << "the tetrakis covers the centre";
+}
+
+TEST_F(Scene, MotionReversesAfterFortyMovesAndCyclesIn2400Frames)
+{
+    render(1171); // frames 0..1170: 40 moves
+    EXPECT_EQ(scene->firstMesh.vertices[1][1], 70);
+    EXPECT_EQ(scene->motionStep, -1);
+    EXPECT_EQ(scene->secondMesh.position[2], -40);
+    render(30); // frame 1200 is move 41
+    EXPECT_EQ(scene->firstMesh.vertices[1][1], 69);
+    render(2400 - 1201);
+    for (int v = 1; v <= 14; ++v)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(scene->firstMesh.vertices[v][k], tetrakisVertices[v - 1][k]);
+    for (int v = 1; v <= 26; ++v)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(scene->secondMesh.vertices[v][k], starVertices[v - 1][k]);
+    EXPECT_EQ(scene->secondMesh.position[2], 0);
+    EXPECT_EQ(scene->motionStep, 1);
+}
+
+TEST_F(Scene, SameAnglesAndVerticesGiveTheSameFrame)
+{
+    render(1);
+    const std::vector<std::uint8_t> first = frame;
+    render(7199); // 7200 frames: a whole motion cycle and whole turns of both meshes
+    render(1);
+    EXPECT_EQ(frame, first);
+}
+
+TEST(SceneStamps, ThreeWordsAppearInTurn)
+{
+    const std::vector<StampRect> words{{220, 20, 267, 33}, {235, 44, 259, 57}, {220, 64, 263, 77}};
+    struct Case {
+        int frame;
+        std::size_t shown;
+    };
+    for (const Case c : {Case{200, 0}, Case{201, 1}, Case{500, 1}, Case{501, 2}, Case{800, 2}, Case{801, 3},
+                         Case{1499, 3}, Case{1500, 0}}) {
+        const auto pixels = stampPixels<SceneEffect>(c.frame, 1);
+        expectStamps(pixels, std::vector<StampRect>(words.begin(), words.begin() + static_cast<long>(c.shown)),
+                     "frame " + std::to_string(c.frame));
+        if (c.shown == 0) {
+            EXPECT_TRUE(pixels.empty()) << c.frame;
+        }
+    }
+}
+
+} // namespace
