@@ -54,6 +54,22 @@ BENCHMARK_TEMPLATE(effectFrame, SceneEffect)->Arg(900);
 BENCHMARK_TEMPLATE(effectFrame, TexturedCubeEffect)->Arg(139)->Arg(250);
 BENCHMARK_TEMPLATE(effectFrame, PlasmaEffect)->Arg(600);
 
+// The plasma fill alone: every pixel of the frame, against the memset baseline.
+void plasmaFill(benchmark::State& state)
+{
+    ptc::selectBackend(ptc::Backend::headless);
+    auto plasma = std::make_unique<PlasmaEffect>();
+    std::vector<std::uint8_t> frame(64000);
+    plasma->pixels = frame.data();
+    for (auto _ : state) {
+        ++plasma->plasmaPhase[0];
+        plasma->drawPlasma();
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(plasmaFill);
+
 } // namespace
 
 BENCHMARK_MAIN();

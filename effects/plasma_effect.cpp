@@ -1,7 +1,9 @@
 #include "effects/plasma_effect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -50,8 +52,6 @@ PlasmaEffect::PlasmaEffect()
     secondMesh.angleStep[0] = 3;
     secondMesh.angleStep[2] = 3;
     secondMesh.position[2] = -270;
-    for (int s = 0; s < 320; ++s)
-        sumToPixel_[s] = s == 255 ? 0 : static_cast<std::uint8_t>(s);
 }
 
 void PlasmaEffect::buildPlasmaTable()
@@ -79,16 +79,44 @@ void PlasmaEffect::drawPlasma()
 {
     const unsigned p0 = plasmaPhase[0] & 0xFF, p1 = plasmaPhase[1] & 0xFF;
     const unsigned p2 = plasmaPhase[2] & 0xFF, p3 = plasmaPhase[3] & 0xFF;
+    auto term = [this](unsigned index) { return static_cast<std::uint32_t>(plasmaTable[index & 0xFF]); };
     // Two terms depend only on the column and two only on the row.
-    std::uint16_t columnSum[frameWidth];
+    std::uint32_t columnSum[frameWidth];
+    std::uint32_t rowSum[frameHeight];
+    std::uint32_t widest = 0;
     for (unsigned x = 0; x < frameWidth; ++x)
-        columnSum[x] = static_cast<std::uint16_t>(plasmaTable[(p0 + x) & 0xFF] + plasmaTable[(p1 + x) & 0xFF]);
-    for (unsigned y = 0; y < frameHeight; ++y) {
-        const int rowSum = plasmaTable[(p2 + 2 * y) & 0xFF] + plasmaTable[(p3 + y) & 0xFF];
-        const std::uint8_t* toPixel = sumToPixel_ + rowSum;
-        std::uint8_t* row = pixels + y * frameWidth;
+        widest = std::max(widest, columnSum[x] = term(p0 + x) + term(p1 + x));
+    std::uint32_t tallest = 0;
+    for (unsigned y = 0; y < frameHeight; ++y)
+        tallest = std::max(tallest, rowSum[y] = term(p2 + 2 * y) + term(p3 + y));
+
+    if (widest + tallest < 511) {
+        // Every sum is below 511, so its low byte is 255 exactly when the sum is
+        // 255: sixteen pixels at a time in byte arithmetic (plain vector code,
+        // nothing specific to one processor).
+        using Bytes = std::uint8_t __attribute__((vector_size(16)));
+        constexpr int lanes = 16;
+        static_assert(frameWidth % lanes == 0);
+        Bytes columns[frameWidth / lanes];
         for (unsigned x = 0; x < frameWidth; ++x)
-            row[x] = toPixel[columnSum[x]];
+            columns[x / lanes][x % lanes] = static_cast<std::uint8_t>(columnSum[x]);
+        for (unsigned y = 0; y < frameHeight; ++y) {
+            const auto r = static_cast<std::uint8_t>(rowSum[y]);
+            std::uint8_t* row = pixels + y * frameWidth;
+            for (int i = 0; i < frameWidth / lanes; ++i) {
+                Bytes sum = columns[i] + r;
+                sum &= ~static_cast<Bytes>(sum == 255);
+                std::memcpy(row + i * lanes, &sum, lanes);
+            }
+        }
+        return;
+    }
+    for (unsigned y = 0; y < frameHeight; ++y) {
+        std::uint8_t* row = pixels + y * frameWidth;
+        for (unsigned x = 0; x < frameWidth; ++x) {
+            const std::uint32_t sum = columnSum[x] + rowSum[y];
+            row[x] = sum == 255 ? std::uint8_t{0} : static_cast<std::uint8_t>(sum);
+        }
     }
 }
 

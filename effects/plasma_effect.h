@@ -19,8 +19,4 @@ public:
     std::int32_t speedStep = 1;
     std::int32_t plasmaTable[256] = {};
     std::int32_t plasmaPhase[4] = {};
-
-private:
-    // plasmaTable sums of 0..316 as the byte drawn: the low 8 bits, 255 shown as 0.
-    std::uint8_t sumToPixel_[320] = {};
 };

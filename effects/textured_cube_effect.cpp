@@ -1,7 +1,77 @@
 #include "effects/textured_cube_effect.h"
 
+#include "render/picture.h"
+
+namespace {
+
+// u, v of corners 1..3 of faces 1..12; each side shows the whole texture once.
+constexpr std::int32_t cubeTexCoords[12][3][2] = {
+    {{127, 127}, {0, 127}, {0, 0}},   {{127, 127}, {0, 0}, {127, 0}},   {{127, 0}, {127, 127}, {0, 127}},
+    {{127, 0}, {0, 127}, {0, 0}},     {{127, 127}, {0, 127}, {0, 0}},   {{127, 127}, {0, 0}, {127, 0}},
+    {{127, 0}, {127, 127}, {0, 127}}, {{127, 0}, {0, 127}, {0, 0}},     {{0, 0}, {127, 0}, {127, 127}},
+    {{0, 0}, {127, 127}, {0, 127}},   {{0, 127}, {0, 0}, {127, 0}},     {{0, 127}, {127, 0}, {127, 127}},
+};
+
+} // namespace
+
 TexturedCubeEffect::TexturedCubeEffect()
 {
     setName("3D2");
     frameCount = 0;
+    motionStep = 1;
+    moveCount = 0;
+    lightDirection[0] = 0;
+    lightDirection[1] = 0;
+    lightDirection[2] = -1;
+    viewerDistance = 400;
+    loadCubeMesh(firstMesh);
+    for (int f = 1; f <= firstMesh.faceCount; ++f)
+        firstMesh.faces[f].texture = cubeTexture;
+    computeNormals(firstMesh, lightDirection, lightUnit);
+    loadCubeTexCoords();
+}
+
+void TexturedCubeEffect::loadCubeTexCoords()
+{
+    for (int f = 1; f <= 12; ++f)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 2; ++k)
+                firstMesh.faces[f].texCoord[j][k] = cubeTexCoords[f - 1][j][k];
+}
+
+void TexturedCubeEffect::setupPalette()
+{
+    std::uint32_t* entries = palette.lock();
+    std::fill(cubeTexture, cubeTexture + sizeof cubeTexture, std::uint8_t{0});
+    decodePicture(16384, cubeTexture, texture_picture, static_cast<int>(texture_pictureSize));
+    for (std::size_t i = 0; i < 256; ++i)
+        entries[i] = static_cast<std::uint32_t>(SharedPalette[3 * i]) << 16 |
+                     static_cast<std::uint32_t>(SharedPalette[3 * i + 1]) << 8 | SharedPalette[3 * i + 2];
+    palette.unlock();
+}
+
+void TexturedCubeEffect::renderFrame()
+{
+    const std::int32_t f = frameCount;
+    stepAngles(firstMesh);
+    rotateMesh(firstMesh);
+    projectMesh(firstMesh);
+    cullAndLight(firstMesh);
+    drawTexturedFaces(firstMesh);
+    if (f % 2 == 0) {
+        ++moveCount;
+        firstMesh.position[2] -= 2 * motionStep;
+    }
+    if (moveCount == 70) {
+        moveCount = 0;
+        motionStep = -motionStep;
+    }
+    if (f == 400) {
+        firstMesh.angleStep[0] = 2;
+        firstMesh.angleStep[1] = 1;
+    } else if (f > 400 && f < 900) {
+        stampText(1, 38, 155, 51, 100, 20, 240, pixels);
+        stampText(159, 42, 211, 51, 140, 44, 240, pixels);
+    }
+    ++frameCount;
 }

@@ -69,6 +69,29 @@ TEST_F(Plasma, SumsWrapAnd255ShowsAsZero)
     EXPECT_EQ(at(1, 84), 254); // 254
 }
 
+// The fill takes shortcuts (column and row sums, byte arithmetic); every pixel
+// must still be the four-term sum of its definition.
+TEST_F(Plasma, FillMatchesTheFourTermSumForAnyPhases)
+{
+    std::uint32_t seed = 99;
+    for (int trial = 0; trial < 300; ++trial) {
+        for (std::int32_t& phase : plasma->plasmaPhase) {
+            seed = seed * 1664525u + 1013904223u;
+            phase = static_cast<std::int32_t>(seed);
+        }
+        plasma->drawPlasma();
+        const std::int32_t* t = plasma->plasmaTable;
+        const std::int32_t* ph = plasma->plasmaPhase;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                int s = t[(ph[0] + x) & 255] + t[(ph[1] + x) & 255] + t[(ph[2] + 2 * y) & 255] + t[(ph[3] + y) & 255];
+                if (s == 255)
+                    s = 0;
+                ASSERT_EQ(at(x, y), s & 255) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(Plasma, SpeedSwingsAsATriangleWave)
 {
     auto speedUsedBy = [this](int frameIndex) {

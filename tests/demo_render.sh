@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# demo_render end to end: whole stages of every effect (clean under the
+# sanitizer build), the raw and PNG outputs, and its errors.
+#   demo_render.sh DEMO_RENDER
+set -euo pipefail
+render=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Whole stages; only the last frame is written.
+for stage in "fire 1300" "3D1 2400" "3D2 1200" "Plasma 1500"; do
+    set -- $stage
+    "$render" --effect "$1" --frames "$2-$2" --out "$work" || fail "$1 frames 0-$2"
+    name=$(printf '%s/%s-%05d.raw' "$work" "$1" "$2")
+    [ "$(stat -c %s "$name")" -eq 64000 ] || fail "$name is not 64000 bytes"
+    [ "$(stat -c %s "$work/$1-palette.raw")" -eq 1024 ] || fail "$1 palette is not 1024 bytes"
+done
+
+# A range writes each frame; the PNG carries the same indices and the palette.
+"$render" --effect Plasma --frames 3-5 --out "$work" --format png
+"$render" --effect Plasma --frames 3-5 --out "$work"
+ls "$work"/Plasma-0000[345].png >/dev/null || fail "PNG frames 3-5 missing"
+[ ! -e "$work/Plasma-00002.png" ] || fail "frame 2 written"
+/usr/bin/python3 - "$work" <<'PY' || fail "PNG and raw output disagree"
+import struct, sys
+from PIL import Image
+work = sys.argv[1]
+with Image.open(f"{work}/Plasma-00004.png") as png:
+    assert png.mode == "P" and png.size == (320, 200)
+    raw = open(f"{work}/Plasma-00004.raw", "rb").read()
+    assert png.tobytes() == raw
+    entries = struct.unpack("<256I", open(f"{work}/Plasma-palette.raw", "rb").read())
+    pal = png.getpalette()
+    assert all((pal[3 * i] << 16 | pal[3 * i + 1] << 8 | pal[3 * i + 2]) == entries[i] for i in range(256))
+    assert entries[121] == 0x717175
+PY
+
+# The decoded credits sheet and texture as pictures.
+"$render" --sheet --out "$work"
+[ -s "$work/credits.png" ] && [ -s "$work/texture.png" ] || fail "--sheet wrote no pictures"
+
+# Errors: bad arguments exit 2 with one usage line; an unwritable folder exits 1.
+for args in "" "--effect fire" "--effect nope --frames 0-1 --out $work" "--effect fire --frames 5-2 --out $work" \
+            "--effect fire --frames x --out $work" "--effect fire --frames 0-1 --out $work --format gif"; do
+    set +e
+    # shellcheck disable=SC2086
+    "$render" $args >"$work/out" 2>"$work/err"
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] || fail "'$args' exited $code"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^usage: demo_render' "$work/err" || fail "'$args' printed: $(cat "$work/err")"
+done
+set +e
+"$render" --effect fire --frames 0-0 --out "$work/no/such/folder" 2>"$work/err"
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "unwritable folder exited $code"
+grep -q "No such file or directory" "$work/err" || fail "unwritable folder printed: $(cat "$work/err")"
+echo "demo_render: passed"

@@ -1,0 +1,258 @@
+#include "effects/textured_cube_effect.h"
+#include "platform/ptc_backend.h"
+#include "stamp_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+class TexturedTriangle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ptc::selectBackend(ptc::Backend::headless);
+        cube = std::make_unique<TexturedCubeEffect>();
+        // Texel (u, v) holds u + 1 on row 0 and 200 + v / 2 in column 0 below it.
+        texture = std::make_unique<std::uint8_t[]>(16384);
+        for (int v = 0; v < 128; ++v)
+            for (int u = 0; u < 128; ++u)
+                texture[static_cast<std::size_t>(u + 128 * v)] = static_cast<std::uint8_t>(v == 0 ? u + 1 : 129 + v / 2);
+    }
+
+    // A face with corners (x, y, u, v).
+    std::vector<std::uint8_t> draw(std::initializer_list<std::array<int, 4>> corners)
+    {
+        MeshFace face{};
+        int j = 0;
+        for (const auto& c : corners) {
+            face.screen[j][0] = c[0];
+            face.screen[j][1] = c[1];
+            face.texCoord[j][0] = c[2];
+            face.texCoord[j][1] = c[3];
+            ++j;
+        }
+        face.texture = texture.get();
+        std::vector<std::uint8_t> frame(64000, 0);
+        cube->drawTexturedTriangle(face, frame.data());
+        return frame;
+    }
+
+    static std::vector<std::pair<int, int>> row(const std::vector<std::uint8_t>& f, int y) // (x, texel) lit
+    {
+        std::vector<std::pair<int, int>> out;
+        for (int x = 0; x < 320; ++x)
+            if (f[static_cast<std::size_t>(y * 320 + x)])
+                out.emplace_back(x, f[static_cast<std::size_t>(y * 320 + x)]);
+        return out;
+    }
+
+    static int litRows(const std::vector<std::uint8_t>& f)
+    {
+        std::set<int> rows;
+        for (int i = 0; i < 64000; ++i)
+            if (f[static_cast<std::size_t>(i)])
+                rows.insert(i / 320);
+        return static_cast<int>(rows.size());
+    }
+
+    std::unique_ptr<TexturedCubeEffect> cube;
+    std::unique_ptr<std::uint8_t[]> texture;
+};
+
+using Row = std::vector<std::pair<int, int>>;
+
+Row texels(int x0, int x1, int u0) // columns x0..x1 reading u0, u0 + 1, ... on texture row 0
+{
+    Row r;
+    for (int x = x0; x <= x1; ++x)
+        r.emplace_back(x, u0 + (x - x0) + 1);
+    return r;
+}
+
+TEST_F(TexturedTriangle, OneRowFacesDrawTheSpanOfTheirFirstTwoCornersWithClipping)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> a, b, c;
+        Row expected;
+    };
+    const Case cases[] = {
+        {"on screen", {10, 50, 0, 0}, {20, 50, 10, 0}, {300, 50, 127, 0}, texels(10, 20, 0)},
+        {"-10..0 draws nothing", {-10, 50, 0, 0}, {0, 50, 10, 0}, {5, 50, 0, 0}, {}},
+        {"-10..5 starts on the whole texel at column 0", {-10, 50, 0, 0}, {5, 50, 15, 0}, {100, 50, 0, 0},
+         texels(0, 5, 10)},
+        {"319..330 draws nothing", {319, 50, 0, 0}, {330, 50, 11, 0}, {0, 50, 0, 0}, {}},
+        {"300..330 is cut at 319", {300, 50, 0, 0}, {330, 50, 30, 0}, {0, 50, 0, 0}, texels(300, 319, 0)},
+        {"ends in one column take the short side", {50, 50, 3, 0}, {50, 50, 9, 0}, {80, 50, 0, 0}, {{50, 10}}},
+    };
+    for (const Case& c : cases) {
+        const auto frame = draw({c.a, c.b, c.c});
+        EXPECT_EQ(row(frame, 50), c.expected) << c.what;
+        EXPECT_LE(litRows(frame), 1) << c.what;
+    }
+}
+
+TEST_F(TexturedTriangle, FlatTopFillsFromItsTopRow)
+{
+    const auto frame = draw({{10, 10, 0, 0}, {30, 10, 20, 0}, {20, 30, 10, 0}});
+    EXPECT_EQ(row(frame, 10), texels(10, 30, 0));
+    EXPECT_EQ(row(frame, 30), (Row{{20, 11}}));
+    EXPECT_EQ(litRows(frame), 21);
+}
+
+TEST_F(TexturedTriangle, CrossingTheTopAndBottomRowsDrawsEveryRowBetween)
+{
+    const auto frame = draw({{0, -100, 0, 0}, {200, 300, 100, 0}, {0, 300, 0, 0}});
+    EXPECT_EQ(litRows(frame), 200);
+    // Row 0 is stepped from the corner above the screen: the long edge runs from
+    // x 0 to 200 over 400 rows, so row 0 ends at column 50.
+    EXPECT_EQ(row(frame, 0).back().first, 50);
+    EXPECT_EQ(row(frame, 199).back().first, 149);
+    const auto above = draw({{0, -100, 0, 0}, {200, -1, 100, 0}, {0, -50, 0, 0}});
+    const auto below = draw({{0, 200, 0, 0}, {200, 300, 100, 0}, {0, 250, 0, 0}});
+    EXPECT_EQ(litRows(above) + litRows(below), 0);
+}
+
+TEST_F(TexturedTriangle, TexturesAreInterpolatedDownAndAcross)
+{
+    // A right triangle over texture column 0: row y reads texel (0, y).
+    const auto frame = draw({{100, 0, 0, 0}, {100, 127, 0, 127}, {150, 127, 0, 127}});
+    EXPECT_EQ(row(frame, 64).front(), std::make_pair(100, 129 + 32));
+    EXPECT_EQ(row(frame, 127).front(), std::make_pair(100, 129 + 63));
+}
+
+// Corners anywhere in the projection's range with texels 0..127: every write
+// inside the frame and every read inside the exactly sized texture (checked by
+// the sanitizer build), and off-screen rows cost nothing.
+TEST_F(TexturedTriangle, AnyCornersStayInsideFrameAndTexture)
+{
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> near(-400, 700);
+    std::uniform_int_distribution<int> far(-1000000000, 1000000000);
+    std::uniform_int_distribution<int> texel(0, 127);
+    for (int i = 0; i < 4000; ++i) {
+        auto coordinate = [&] { return i % 2 ? far(random) : near(random); };
+        draw({{coordinate(), coordinate(), texel(random), texel(random)},
+              {coordinate(), coordinate(), texel(random), texel(random)},
+              {coordinate(), coordinate(), texel(random), texel(random)}});
+    }
+    draw({{INT_MIN, INT_MIN, 0, 127}, {INT_MAX, 0, 127, 0}, {0, INT_MAX, 127, 127}});
+}
+
+TEST_F(TexturedTriangle, ATexelOneBelowZeroWrapsIntoTheTexture)
+{
+    // From x -1 (u 127) to x 2 (u 0) the dropped fraction reaches u = -1 at column 2;
+    // with v = -1 as well the offset is -129, read as 16384 - 129.
+    texture[16384 - 129] = 77;
+    const auto frame = draw({{-1, 50, 127, 0}, {2, 50, 0, 0}, {100, 50, 0, 0}});
+    ASSERT_EQ(row(frame, 50).size(), 3u);
+    EXPECT_EQ(row(frame, 50)[0], std::make_pair(0, 85));
+    EXPECT_EQ(row(frame, 50)[2].first, 2);
+    EXPECT_EQ(row(frame, 50)[2].second, texture[16384 - 1 + 0]);
+}
+
+class Cube : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ptc::selectBackend(ptc::Backend::headless);
+        cube = std::make_unique<TexturedCubeEffect>();
+        cube->setupPalette();
+        cube->pixels = frame.data();
+        cube->width = 320;
+    }
+    void render(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            std::fill(frame.begin(), frame.end(), 0);
+            cube->renderFrame();
+        }
+    }
+    std::unique_ptr<TexturedCubeEffect> cube;
+    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
+};
+
+TEST_F(Cube, PaletteAndTextureComeFromTheTexturePicture)
+{
+    const std::uint32_t* p = cube->palette.data();
+    EXPECT_EQ(p[0], 0u);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(p[i], static_cast<std::uint32_t>(SharedPalette[3 * i] << 16 | SharedPalette[3 * i + 1] << 8 |
+                                                   SharedPalette[3 * i + 2]));
+    EXPECT_EQ(cube->firstMesh.faces[7].texture, cube->cubeTexture);
+    EXPECT_EQ(cube->firstMesh.faces[12].texCoord[1][0], 127);
+    EXPECT_EQ(cube->firstMesh.faceCount, 12);
+    EXPECT_EQ(std::string(cube->name), "3D2");
+}
+
+TEST_F(Cube, SwingAndTurn)
+{
+    struct Probe {
+        int frame;
+        int angleZ;
+        float nearZ; // viewer-space z of vertex 1 (model z 37) as drawn
+    };
+    // Until frame 400 the cube turns about z only, so vertex 1 keeps z = position + 37.
+    const Probe probes[] = {{0, 3, -163}, {1, 6, -165}, {139, 60, -303}, {140, 63, -303}, {141, 66, -301},
+                            {279, 120, -163}, {280, 123, -163}};
+    int done = 0;
+    for (const Probe& p : probes) {
+        render(p.frame + 1 - done);
+        done = p.frame + 1;
+        EXPECT_EQ(cube->firstMesh.angle[2], p.angleZ) << p.frame;
+        EXPECT_EQ(cube->firstMesh.angle[0], 0) << p.frame;
+        EXPECT_EQ(cube->firstMesh.rotated[1][2], p.nearZ) << p.frame;
+    }
+}
+
+TEST_F(Cube, OnlyTheNearSideFacesTheViewerUntilTheTumbling)
+{
+    for (int f = 0; f <= 400; ++f) {
+        render(1);
+        for (int k = 1; k <= cube->visibleCount; ++k) {
+            const int face = cube->firstMesh.sortList[k].face;
+            ASSERT_TRUE(face == 11 || face == 12) << "frame " << f << " face " << face;
+        }
+        ASSERT_GT(cube->visibleCount, 0) << f;
+        if (f == 0) {
+            // Uncovered pixels keep the cleared 0, black in this palette.
+            EXPECT_GT(std::count(frame.begin(), frame.end(), 0), 20000);
+        }
+    }
+    EXPECT_EQ(cube->firstMesh.angleStep[0], 2);
+    EXPECT_EQ(cube->firstMesh.angleStep[1], 1);
+}
+
+// The whole stage and beyond, through the nearest approaches where corners pass
+// the viewer plane (frames 417-426 and later cycles).
+TEST_F(Cube, FramesPastTheViewerPlaneStayClean)
+{
+    double nearest = 1e9;
+    for (int f = 0; f <= 1200; ++f) {
+        render(1);
+        for (int v = 1; v <= 8; ++v)
+            nearest = std::min(nearest, cube->viewerDistance + static_cast<double>(cube->firstMesh.rotated[v][2]));
+    }
+    EXPECT_LT(nearest, 0.0) << "some corner passed behind the viewer";
+}
+
+TEST(CubeStamps, HandleAndWordBetweenFrames401And899)
+{
+    const std::vector<StampRect> both{{100, 20, 254, 33}, {140, 44, 192, 53}};
+    for (int f : {400, 401, 899, 900}) {
+        const auto pixels = stampPixels<TexturedCubeEffect>(f, 240);
+        if (f == 401 || f == 899) {
+            expectStamps(pixels, both, "frame " + std::to_string(f));
+        } else {
+            EXPECT_TRUE(pixels.empty()) << f;
+        }
+    }
+}
+
+} // namespace
