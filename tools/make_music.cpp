@@ -131,6 +131,14 @@ double hatShape(double t, Noise& n)
     return 0.7 * high * std::exp(-t * 55.0);
 }
 
+double crashShape(double t, Noise& n)
+{
+    const double white = n.next();
+    const double bright = white - 0.6 * n.last;
+    n.last = white;
+    return 0.55 * bright * std::exp(-t * 3.2);
+}
+
 xm::Envelope envelope(std::vector<std::pair<std::uint16_t, std::uint16_t>> points, int sustain = -1)
 {
     xm::Envelope e;
@@ -160,7 +168,7 @@ struct Chord {
 };
 
 // Instruments, 1-based.
-enum Ins { kick = 1, snare, hat, bass, pad, arp, lead };
+enum Ins { kick = 1, snare, hat, bass, pad, arp, lead, crash };
 // Channels.
 enum Ch { chKick, chSnare, chHat, chBass, chPad1, chPad2, chPad3, chArp, chLead, chEcho, channelCount };
 
@@ -196,8 +204,7 @@ std::string transpose(const std::string& name, int octaves)
 }
 
 struct Section {
-    int bpm;
-    std::vector<int> barsPerOrder;
+    std::vector<int> rowsPerOrder;
     std::vector<Chord> progression; // one chord per bar, cycled
 };
 
@@ -208,9 +215,21 @@ struct Arrangement {
     int leadVolume = 44;
 };
 
-void writeBar(xm::Pattern& p, int barRow, const Chord& chord, const Arrangement& a, int barInSection, int channels)
+// Writes one bar of `rows` rows (16, or fewer for the short fill that ends a section).
+void writeBar(xm::Pattern& p, int barRow, int rows, const Chord& chord, const Arrangement& a, int barInSection,
+              int channels)
 {
-    auto cell = [&](int row, int ch) -> xm::Cell& { return p.at(barRow + row, ch, channels); };
+    xm::Cell spare;
+    auto cell = [&](int row, int ch) -> xm::Cell& { return row < rows ? p.at(barRow + row, ch, channels) : spare; };
+    if (rows < rowsPerBar) {
+        // A fill into the next section: the snare rolls up, the harmony holds.
+        for (int r = 0; r < rows; r += 2)
+            cell(r, chSnare) = {note("C4"), snare, vol(20 + r * 3), 0, 0};
+        cell(0, chKick) = {note("C4"), kick, vol(56), 0, 0};
+        if (a.bass)
+            cell(0, chBass) = {note(chord.root), bass, vol(50), 0, 0};
+        return;
+    }
     if (a.kick) {
         for (int r = 0; r < rowsPerBar; r += a.fourOnFloor ? 4 : 8)
             cell(r, chKick) = {note("C4"), kick, vol(60), 0, 0};
@@ -227,10 +246,10 @@ void writeBar(xm::Pattern& p, int barRow, const Chord& chord, const Arrangement&
         for (int r = 0; r < rowsPerBar; r += 2)
             cell(r, chHat) = {note("C4"), hat, vol(r % 4 == 2 ? 40 : 22), 0, 0};
     if (a.bass) {
-        const int rows[] = {0, 3, 6, 8, 11, 14};
+        const int bassRows[] = {0, 3, 6, 8, 11, 14};
         for (int i = 0; i < 6; ++i) {
             const std::string n = (i == 2 || i == 5) ? transpose(chord.root, 1) : chord.root;
-            cell(rows[i], chBass) = {note(n), bass, vol(i == 0 ? 52 : 44), 0, 0};
+            cell(bassRows[i], chBass) = {note(n), bass, vol(i == 0 ? 52 : 44), 0, 0};
         }
     }
     if (a.pad)
@@ -310,21 +329,23 @@ xm::Song compose()
     const std::vector<Chord> opening{Am, Am, F, F, C, C, G, G};
     const std::vector<Chord> breakdown{Dm, Am, E, Am};
     const std::vector<Chord> ending{Am};
-    // Bars per order are chosen so that orders 11, 29, 45 and 61 start at 34 s,
-    // 72 s, 108 s and 161.4 s: a bar of 16 rows at speed 6 lasts 240 / BPM seconds.
+    // Rows per order are chosen so that orders 11, 29, 45 and 61 start at 34.08 s,
+    // 72.00 s, 108.00 s and 162.24 s: at speed 6 and 125 BPM a row lasts 0.12 s.
+    // Each section ends on a short fill. One tempo throughout keeps every player
+    // on the same clock.
     const std::vector<Section> sections{
-        {127, {2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1}, opening},
-        {126, {2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, main},
-        {127, {2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, breakdown},
-        {126, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1}, main},
-        {126, {2, 2}, ending},
+        {{32, 32, 32, 32, 32, 32, 32, 16, 16, 16, 12}, opening},
+        {{32, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 12}, main},
+        {{32, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 28}, breakdown},
+        {{32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 16, 16, 16, 20}, main},
+        {{32, 32}, ending},
     };
 
     xm::Song song;
     song.name = "zantor";
     song.channels = channelCount;
     song.speed = 6;
-    song.bpm = 127;
+    song.bpm = 125;
 
     song.instruments.push_back(drum("kick", 9000, kickShape, 64));
     song.instruments.push_back(drum("snare", 7000, snareShape, 50));
@@ -344,17 +365,24 @@ xm::Song compose()
     ld.volumeEnvelope = envelope({{0, 0}, {2, 64}, {16, 50}, {80, 40}}, 3);
     ld.fadeout = 1500;
     song.instruments.push_back(ld);
+    song.instruments.push_back(drum("crash", 30000, crashShape, 40));
 
     for (std::size_t s = 0; s < sections.size(); ++s) {
         const Section& section = sections[s];
         int bar = 0;
-        for (int bars : section.barsPerOrder) {
-            xm::Pattern p(bars * rowsPerBar, channelCount);
-            p.at(0, chEcho, channelCount).effect = 0x0F;
-            p.at(0, chEcho, channelCount).param = static_cast<std::uint8_t>(section.bpm);
-            for (int k = 0; k < bars; ++k, ++bar) {
+        for (std::size_t o = 0; o < section.rowsPerOrder.size(); ++o) {
+            const int rows = section.rowsPerOrder[o];
+            xm::Pattern p(rows, channelCount);
+            if (o == 0) {
+                p.at(0, chEcho, channelCount).effect = 0x0F; // tempo, restated where each section begins
+                p.at(0, chEcho, channelCount).param = 125;
+            }
+            for (int at = 0; at < rows; at += rowsPerBar, ++bar) {
                 const Chord& chord = section.progression[static_cast<std::size_t>(bar) % section.progression.size()];
-                writeBar(p, k * rowsPerBar, chord, arrange(static_cast<int>(s), bar), bar, channelCount);
+                const int barRows = std::min(rowsPerBar, rows - at);
+                writeBar(p, at, barRows, chord, arrange(static_cast<int>(s), bar), bar, channelCount);
+                if (o == 0 && at == 0 && s > 0) // a crash marks each new section
+                    p.at(0, chHat, channelCount) = {note("C4"), crash, vol(44), 0, 0};
             }
             song.orders.push_back(static_cast<std::uint8_t>(song.patterns.size()));
             song.patterns.push_back(std::move(p));

@@ -1,0 +1,63 @@
+#include "platform/module_analysis.h"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace midas {
+
+namespace {
+
+std::unique_ptr<openmpt::module> open(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        std::ostringstream log;
+        return std::make_unique<openmpt::module>(data, log);
+    } catch (const std::exception&) {
+        error = path + ": not a module that can be played";
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool analyseModule(const std::string& path, ModuleTiming& timing, std::string& error)
+{
+    const auto module = open(path, error);
+    if (!module)
+        return false;
+    timing.orders = module->get_num_orders();
+    timing.duration = module->get_duration_seconds();
+    timing.orderStart.clear();
+    for (int order = 0; order < timing.orders; ++order)
+        timing.orderStart.push_back(module->set_position_order_row(order, 0));
+    return true;
+}
+
+bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error)
+{
+    const auto module = open(path, error);
+    if (!module)
+        return false;
+    module->set_repeat_count(0);
+    stereo.clear();
+    std::vector<float> block(2 * 4096);
+    for (;;) {
+        const std::size_t frames = module->read_interleaved_stereo(sampleRate, 4096, block.data());
+        if (frames == 0)
+            break;
+        stereo.insert(stereo.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+    }
+    return true;
+}
+
+} // namespace midas

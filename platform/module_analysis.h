@@ -1,0 +1,21 @@
+#pragma once
+// What the player makes of a module file, for checking the music: its order
+// count and timing, and the whole song rendered once.
+#include <string>
+#include <vector>
+
+namespace midas {
+
+struct ModuleTiming {
+    int orders = 0;
+    std::vector<double> orderStart; // seconds from the start of play to each order's first row
+    double duration = 0.0;          // one pass through the song, in seconds
+};
+
+bool analyseModule(const std::string& path, ModuleTiming& timing, std::string& error);
+
+// One pass through the song as interleaved stereo floats (1.0 is full scale),
+// rendered with the player's default settings.
+bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error);
+
+} // namespace midas
