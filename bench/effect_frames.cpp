@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -51,7 +52,36 @@ template <typename E> void effectFrame(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(effectFrame, FireEffect)->Arg(700);
 BENCHMARK_TEMPLATE(effectFrame, SceneEffect)->Arg(900);
-BENCHMARK_TEMPLATE(effectFrame, TexturedCubeEffect)->Arg(139)->Arg(250);
+
+// One chosen frame of the cube again and again: the cube's state is put back
+// (outside the timing) before each run, so frame 139 stays the largest view
+// (z = -340) and frame 250 a typical one.
+void cubeFrame(benchmark::State& state)
+{
+    ptc::selectBackend(ptc::Backend::headless);
+    decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
+    auto cube = std::make_unique<TexturedCubeEffect>();
+    cube->setupPalette();
+    std::vector<std::uint8_t> frame(64000);
+    cube->pixels = frame.data();
+    for (long i = 0; i < state.range(0); ++i)
+        cube->renderFrame();
+    auto saved = std::make_unique<Mesh>(cube->firstMesh);
+    const std::int32_t frameCount = cube->frameCount, motionStep = cube->motionStep, moveCount = cube->moveCount;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cube->firstMesh = *saved;
+        cube->frameCount = frameCount;
+        cube->motionStep = motionStep;
+        cube->moveCount = moveCount;
+        std::fill(frame.begin(), frame.end(), 0);
+        state.ResumeTiming();
+        cube->renderFrame();
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(cubeFrame)->Arg(139)->Arg(250);
 BENCHMARK_TEMPLATE(effectFrame, PlasmaEffect)->Arg(600);
 
 // The plasma fill alone: every pixel of the frame, against the memset baseline.

@@ -70,6 +70,10 @@ constexpr Stamp stamps[] = {
 constexpr int coolRowsEnd = 180 * 320;
 constexpr int shownHeat = 160 * 320;
 
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Words8 = std::uint16_t __attribute__((vector_size(16)));
+
 } // namespace
 
 FireEffect::FireEffect()
@@ -120,12 +124,20 @@ void FireEffect::blobPosition(int blob, std::int32_t frame, int& x, int& y) cons
 
 void FireEffect::addBlob(int x, int y)
 {
+    // Sixteen bytes at a time in plain vector arithmetic; bytes wrap modulo 256
+    // exactly as single additions do.
+    static_assert(blobSpriteColumns % 16 == 0);
     const std::int64_t origin = static_cast<std::int64_t>(width) * y + x + 240;
     for (int r = 0; r < blobSpriteRows; ++r) {
         std::uint8_t* target = pixels + origin + 320 * r;
         const std::uint8_t* source = blob_sprite + r * blobSpriteColumns;
-        for (int c = 0; c < blobSpriteColumns; ++c)
-            target[c] = static_cast<std::uint8_t>(target[c] + source[c]);
+        for (int c = 0; c < blobSpriteColumns; c += 16) {
+            Bytes16 sum, add;
+            std::memcpy(&sum, target + c, 16);
+            std::memcpy(&add, source + c, 16);
+            sum += add;
+            std::memcpy(target + c, &sum, 16);
+        }
     }
 }
 
@@ -144,15 +156,23 @@ void FireEffect::seedHeat()
 void FireEffect::spreadHeat()
 {
     // Neighbours by linear offset: column 0's left neighbour is the previous
-    // row's last byte, column 319's right one the next row's first.
+    // row's last byte, column 319's right one the next row's first. Eight cells
+    // at a time in 16-bit lanes, wide enough for any four bytes.
+    static_assert(shownHeat % 8 == 0 && coolRowsEnd % 8 == 0);
     const std::uint8_t* previous = &heatPrevious[0][0];
     std::uint8_t* current = &heatCurrent[0][0];
-    for (int j = 160 * 320; j < 200 * 320; ++j) {
-        const unsigned sum = previous[j + 319] + previous[j + 320] + previous[j + 321] + previous[j + 640];
-        unsigned v = sum / 4;
-        if (v != 0 && j < coolRowsEnd)
-            --v;
-        current[j] = static_cast<std::uint8_t>(v);
+    auto load = [previous](int at) {
+        Bytes8 bytes;
+        std::memcpy(&bytes, previous + at, 8);
+        return __builtin_convertvector(bytes, Words8);
+    };
+    for (int j = shownHeat; j < 200 * 320; j += 8) {
+        const Words8 sum = load(j + 319) + load(j + 320) + load(j + 321) + load(j + 640);
+        Words8 v = sum >> 2;
+        if (j < coolRowsEnd)
+            v += static_cast<Words8>(v != 0); // a true lane is all ones: minus one
+        const Bytes8 out = __builtin_convertvector(v, Bytes8);
+        std::memcpy(current + j, &out, 8);
     }
 }
 

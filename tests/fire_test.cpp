@@ -186,6 +186,40 @@ TEST_F(Fire, FilterTakesNeighboursByLinearOffset)
     EXPECT_EQ(fire->heatCurrent[169][50], 0);
 }
 
+// The filter and the blob addition work on many bytes at once; every cell must
+// still be what its definition gives, for any byte values.
+TEST_F(Fire, FilterAndBlobsMatchTheirDefinitionsForAnyBytes)
+{
+    std::uint32_t seed = 5;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        std::uint8_t* previous = &fire->heatPrevious[0][0];
+        for (std::size_t i = 0; i < sizeof fire->heatPrevious; ++i)
+            previous[i] = next();
+        fire->spreadHeat();
+        for (int j = 160 * 320; j < 200 * 320; ++j) {
+            int v = (previous[j + 319] + previous[j + 320] + previous[j + 321] + previous[j + 640]) / 4;
+            if (v != 0 && j < 180 * 320)
+                --v;
+            ASSERT_EQ((&fire->heatCurrent[0][0])[j], v) << "cell " << j;
+        }
+
+        for (auto& b : frame)
+            b = next();
+        const std::vector<std::uint8_t> before = frame;
+        const int x = 80 + next() % 160, y = next() % 100;
+        fire->addBlob(x, y);
+        for (int r = 0; r < 60; ++r)
+            for (int c = 0; c < 80; ++c) {
+                const std::size_t i = static_cast<std::size_t>((y + 1 + r) * 320 + x - 80 + c);
+                ASSERT_EQ(frame[i], static_cast<std::uint8_t>(before[i] + blob_sprite[r * 80 + c]));
+            }
+    }
+}
+
 TEST_F(Fire, FrameShowsTheHeatAndCarriesItUpward)
 {
     fire->setupPalette();
