@@ -37,3 +37,24 @@ code=$?
 set -e
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ ! -s out.txt ] || fail "standard output was not empty: $(cat out.txt)"
+
+# SIGTERM ends the show the way Escape does.
+"$demo" >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 1 200); do
+    xdotool search --name '^Zantor - Norix 1999$' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 1
+kill -TERM "$pid"
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the show"
+set +e
+wait "$pid"
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM"
+[ ! -s out.txt ] || fail "standard output was not empty after SIGTERM: $(cat out.txt)"
