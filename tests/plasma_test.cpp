@@ -1,5 +1,6 @@
 #include "effects/plasma_effect.h"
 #include "platform/ptc_backend.h"
+#include "effect_fixture.h"
 #include "stamp_probe.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,14 @@
 
 namespace {
 
-class Plasma : public testing::Test {
+class Plasma : public EffectTest<PlasmaEffect> {
 protected:
+    PlasmaEffect* plasma = nullptr;
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
-        plasma = std::make_unique<PlasmaEffect>();
-        plasma->setupPalette();
-        plasma->pixels = frame.data();
-        plasma->width = 320;
+        EffectTest::SetUp();
+        plasma = effect.get();
     }
-    int at(int x, int y) const { return frame[static_cast<std::size_t>(y * 320 + x)]; }
-    std::unique_ptr<PlasmaEffect> plasma;
-    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
 };
 
 TEST_F(Plasma, TableUsesTheSystemsPi)

@@ -1,6 +1,7 @@
 #include "assets/mesh_tables.h"
 #include "effects/scene_effect.h"
 #include "platform/ptc_backend.h"
+#include "effect_fixture.h"
 #include "stamp_probe.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +11,14 @@
 
 namespace {
 
-class Scene : public testing::Test {
+class Scene : public EffectTest<SceneEffect> {
 protected:
+    SceneEffect* scene = nullptr;
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
-        scene = std::make_unique<SceneEffect>();
-        scene->setupPalette();
-        bind();
+        EffectTest::SetUp();
+        scene = effect.get();
     }
-    void bind()
-    {
-        scene->pixels = frame.data();
-        scene->width = 320;
-        scene->height = 200;
-    }
-    void render(int frames)
-    {
-        for (int i = 0; i < frames; ++i) {
-            std::fill(frame.begin(), frame.end(), 0);
-            scene->renderFrame();
-        }
-    }
-    std::unique_ptr<SceneEffect> scene;
-    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
 };
 
 TEST_F(Scene, Palette)

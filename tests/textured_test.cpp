@@ -1,5 +1,6 @@
 #include "effects/textured_cube_effect.h"
 #include "platform/ptc_backend.h"
+#include "effect_fixture.h"
 #include "stamp_probe.h"
 
 #include <gtest/gtest.h>
@@ -157,25 +158,14 @@ TEST_F(TexturedTriangle, ATexelOneBelowZeroWrapsIntoTheTexture)
     EXPECT_EQ(row(frame, 50)[2].second, texture[16384 - 1 + 0]);
 }
 
-class Cube : public testing::Test {
+class Cube : public EffectTest<TexturedCubeEffect> {
 protected:
+    TexturedCubeEffect* cube = nullptr;
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
-        cube = std::make_unique<TexturedCubeEffect>();
-        cube->setupPalette();
-        cube->pixels = frame.data();
-        cube->width = 320;
+        EffectTest::SetUp();
+        cube = effect.get();
     }
-    void render(int frames)
-    {
-        for (int i = 0; i < frames; ++i) {
-            std::fill(frame.begin(), frame.end(), 0);
-            cube->renderFrame();
-        }
-    }
-    std::unique_ptr<TexturedCubeEffect> cube;
-    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
 };
 
 TEST_F(Cube, PaletteAndTextureComeFromTheTexturePicture)

@@ -1,60 +1,54 @@
 #!/usr/bin/env bash
 # Runs inside the virtual X server: start the show, find its window, look at
-# it, end it with Escape.  windowed_session.sh DEMO_WINDOWED FOLDER
+# it, end it with Escape; then once more, ended by SIGTERM.
+#   windowed_session.sh DEMO_WINDOWED FOLDER
 set -euo pipefail
 demo=$1
 cd "$2"
-fail() { echo "FAIL: $*" >&2; cat err.txt >&2 || true; kill "$pid" 2>/dev/null || true; exit 1; }
+pid=""
+fail() { echo "FAIL: $*" >&2; cat err.txt >&2 || true; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+# Prints the id of the show's window once it exists.
+wait_for_window() {
+    local wid=""
+    for _ in $(seq 1 200); do
+        wid=$(xdotool search --name '^Zantor - Norix 1999$' 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window titled 'Zantor - Norix 1999'"
+    echo "$wid"
+}
+
+# Expects the show to end within 10 s, with exit code 0 and nothing on standard output.
+expect_clean_exit() {
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "$1 did not end the show"
+    local code=0
+    wait "$pid" || code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code after $1"
+    [ ! -s out.txt ] || fail "standard output was not empty after $1: $(cat out.txt)"
+}
 
 "$demo" >out.txt 2>err.txt &
 pid=$!
-wid=""
-for _ in $(seq 1 200); do
-    wid=$(xdotool search --name '^Zantor - Norix 1999$' 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window titled 'Zantor - Norix 1999'"
-
+wid=$(wait_for_window)
 sleep 3
 import -window root shot.png
 brightest=$(convert shot.png -colorspace gray -format '%[fx:maxima]' info:)
 echo "brightest pixel of the screen after 3 s: $brightest"
-[ "${ZANTOR_E2E_BLANK_OK:-0}" = 1 ] || awk -v b="$brightest" 'BEGIN { exit !(b > 0.2) }' ||
-    fail "the window is still black after 3 s"
-[ -n "${ZANTOR_E2E_SHOT:-}" ] && cp shot.png "$ZANTOR_E2E_SHOT"
-
+awk -v b="$brightest" 'BEGIN { exit !(b > 0.2) }' || fail "the window is still black after 3 s"
+if [ -n "${ZANTOR_E2E_SHOT:-}" ]; then cp shot.png "$ZANTOR_E2E_SHOT"; fi
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Escape did not end the show"
-set +e
-wait "$pid"
-code=$?
-set -e
-[ "$code" -eq 0 ] || fail "exit code $code"
-[ ! -s out.txt ] || fail "standard output was not empty: $(cat out.txt)"
+expect_clean_exit Escape
 
-# SIGTERM ends the show the way Escape does.
 "$demo" >out.txt 2>err.txt &
 pid=$!
-for _ in $(seq 1 200); do
-    xdotool search --name '^Zantor - Norix 1999$' >/dev/null 2>&1 && break
-    sleep 0.1
-done
+wait_for_window >/dev/null
 sleep 1
 kill -TERM "$pid"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the show"
-set +e
-wait "$pid"
-code=$?
-set -e
-[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM"
-[ ! -s out.txt ] || fail "standard output was not empty after SIGTERM: $(cat out.txt)"
+expect_clean_exit SIGTERM

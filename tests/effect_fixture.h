@@ -1,0 +1,37 @@
+#pragma once
+// A test fixture holding one effect, its palette set up and bound to a frame of
+// its own, as the driver would bind it.
+#include "platform/ptc_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+template <typename E> class EffectTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ptc::selectBackend(ptc::Backend::headless);
+        effect = std::make_unique<E>();
+        effect->setupPalette();
+        effect->pixels = frame.data();
+        effect->width = 320;
+        effect->height = 200;
+    }
+
+    // Renders frames as the driver does, each on a cleared frame.
+    void render(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            std::fill(frame.begin(), frame.end(), 0);
+            effect->renderFrame();
+        }
+    }
+
+    int at(int x, int y) const { return frame[static_cast<std::size_t>(y * 320 + x)]; }
+
+    std::unique_ptr<E> effect;
+    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
+};
