@@ -2,6 +2,8 @@
 
 #include "render/picture.h"
 
+#include <algorithm>
+
 namespace {
 
 // u, v of corners 1..3 of faces 1..12; each side shows the whole texture once.

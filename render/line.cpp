@@ -43,7 +43,8 @@ void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::
         bx = truncate(static_cast<double>(ax) + product(bx - ax, 199 - ay) / static_cast<double>(by - ay));
         by = 199;
     }
-    bool flatClipDone = false;
+    // A line that still runs leftward after its own clip skips the rightward clip.
+    bool leftward = false;
     if (bx < ax) {
         if (ax < 0 || bx > 319)
             return;
@@ -55,9 +56,9 @@ void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::
             by = truncate(static_cast<double>(ay) - product(by - ay, ax) / static_cast<double>(bx - ax));
             bx = 0;
         }
-        flatClipDone = bx < ax;
+        leftward = bx < ax;
     }
-    if (!flatClipDone) {
+    if (!leftward) {
         if (ax > 319 || bx < 0)
             return;
         if (ax < 0) {

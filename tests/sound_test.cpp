@@ -116,17 +116,31 @@ TEST_F(LiveSound, AnAudioDeviceThatCannotStartIsReported)
     EXPECT_EQ(out.rfind("\nMIDAS error: cannot start audio: ", 0), 0u) << out;
 }
 
-TEST_F(LiveSound, TheCommittedModulePlaysAndItsPositionAdvances)
+// Order 0 lasts 32 rows of 0.12 s. The position must move on with what is heard:
+// never ahead of it by more than one device buffer, and soon after it.
+TEST_F(LiveSound, ThePositionFollowsTheMusicBeingHeard)
 {
+    using Clock = std::chrono::steady_clock;
     writeModule(readFile(committedModule));
     ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
     MIDASmodule module = MIDASloadModule("zantor.xm");
     ASSERT_NE(module, nullptr) << MIDASgetErrorMessage(MIDASgetLastError());
     MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
     ASSERT_NE(play, 0u);
+    const Clock::time_point start = Clock::now();
     MIDASplayStatus status{};
-    ASSERT_TRUE(MIDASgetPlayStatus(play, &status));
-    EXPECT_EQ(status.position, 0u);
+    double movedAt = -1;
+    while (Clock::now() - start < std::chrono::seconds(8)) {
+        ASSERT_TRUE(MIDASgetPlayStatus(play, &status));
+        if (status.position >= 1) {
+            movedAt = std::chrono::duration<double>(Clock::now() - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status.position, 1u);
+    EXPECT_GE(movedAt, 3.84 - 0.030);
+    EXPECT_LE(movedAt, 3.84 + 1.0);
     EXPECT_TRUE(MIDASstopModule(play));
     EXPECT_TRUE(MIDASfreeModule(module));
     EXPECT_TRUE(MIDASstopBackgroundPlay());
