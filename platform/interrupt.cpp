@@ -19,6 +19,12 @@ void installInterruptHandlers()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void restoreInterruptHandlers()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
 bool takeInterrupt()
 {
     if (!interrupted)

@@ -24,6 +24,7 @@ Console::~Console()
             // Nothing left to tell the user at destruction time.
         }
     }
+    restoreInterruptHandlers();
 }
 
 bool Console::option(const std::string& name)
