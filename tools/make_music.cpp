@@ -262,7 +262,10 @@ void writeBar(xm::Pattern& p, int barRow, int rows, const Chord& chord, const Ar
         }
     }
     if (a.lead) {
-        const auto& line = (a.lead == 2 ? answer : theme)[barInSection % 4];
+        // Chosen through a pointer: GCC 12 with -fsanitize=undefined miscompiles
+        // indexing a conditional of two arrays and always picks element 0.
+        const std::vector<std::string>* lines = a.lead == 2 ? answer : theme;
+        const std::vector<std::string>& line = lines[barInSection % 4];
         for (int r = 0; r < rowsPerBar; ++r) {
             const std::string& t = line[static_cast<std::size_t>(r)];
             if (t == "--")
