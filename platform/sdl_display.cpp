@@ -46,8 +46,14 @@ public:
         if (windowed) {
             flags |= SDL_WINDOW_RESIZABLE;
         } else {
+            // Sized to the desktop as well, so that the window fills the screen
+            // even where no window manager acts on the full-screen request.
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-            w = h = 0;
+            SDL_DisplayMode desktop;
+            if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+                w = desktop.w;
+                h = desktop.h;
+            }
         }
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (window_ == nullptr) {

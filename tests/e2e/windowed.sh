@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# End-to-end: the real windowed program under a virtual X server, with SDL's
-# silent audio driver.  windowed.sh DEMO_WINDOWED ZANTOR_XM
+# End-to-end: the real programs under a virtual X server, with SDL's silent
+# audio driver.  windowed.sh DEMO_WINDOWED DEMO ZANTOR_XM
 set -euo pipefail
 demo=$(realpath "$1")
-module=$(realpath "$2")
+fullscreenDemo=$(realpath "$2")
+module=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,4 +37,5 @@ grep -q "cannot open the display" "$work/nodisplay.err" || fail "no display repo
 mkdir "$work/show"
 cp "$module" "$work/show/zantor.xm"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/windowed_session.sh" "$demo" "$work/show"
-echo "end-to-end windowed: passed"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/windowed_session.sh" "$fullscreenDemo" "$work/show" --fullscreen
+echo "end-to-end: passed"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs inside the virtual X server: start the show, find its window, look at
-# it, end it with Escape; then once more, ended by SIGTERM.
-#   windowed_session.sh DEMO_WINDOWED FOLDER
+# it, end it with Escape; then once more, ended by SIGTERM. With --fullscreen
+# the window must cover the 1280x1024 screen, the 4:3 picture letterboxed.
+#   windowed_session.sh DEMO FOLDER [--fullscreen]
 set -euo pipefail
 demo=$1
 cd "$2"
+fullscreen=${3:-}
 pid=""
 fail() { echo "FAIL: $*" >&2; cat err.txt >&2 || true; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 
@@ -12,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; cat err.txt >&2 || true; [ -n "$pid" ] && kill "$p
 wait_for_window() {
     local wid=""
     for _ in $(seq 1 200); do
-        wid=$(xdotool search --name '^Zantor - Norix 1999$' 2>/dev/null | head -n 1 || true)
+        wid=$(xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
         [ -n "$wid" ] && break
         sleep 0.1
     done
@@ -35,13 +37,22 @@ expect_clean_exit() {
 
 "$demo" >out.txt 2>err.txt &
 pid=$!
-wid=$(wait_for_window)
+wait_for_window >/dev/null
 sleep 3
+# Looked up again: SDL may replace its first window when the renderer starts.
+wid=$(wait_for_window)
 import -window root shot.png
 brightest=$(convert shot.png -colorspace gray -format '%[fx:maxima]' info:)
 echo "brightest pixel of the screen after 3 s: $brightest"
 awk -v b="$brightest" 'BEGIN { exit !(b > 0.2) }' || fail "the window is still black after 3 s"
 if [ -n "${ZANTOR_E2E_SHOT:-}" ]; then cp shot.png "$ZANTOR_E2E_SHOT"; fi
+if [ "$fullscreen" = --fullscreen ]; then
+    xdotool getwindowgeometry "$wid" | grep -q 'Geometry: 1280x1024' ||
+        fail "full screen window is $(xdotool getwindowgeometry "$wid" | grep Geometry)"
+    # 1280x1024 holds a 1280x960 picture with 32 black rows above and below.
+    band=$(convert shot.png -crop 1280x32+0+0 -colorspace gray -format '%[fx:maxima]' info:)
+    awk -v b="$band" 'BEGIN { exit !(b == 0) }' || fail "no black band above the picture"
+fi
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 expect_clean_exit Escape
