@@ -10,28 +10,20 @@
 
 namespace {
 
-class Plasma : public EffectTest<PlasmaEffect> {
-protected:
-    PlasmaEffect* plasma = nullptr;
-    void SetUp() override
-    {
-        EffectTest::SetUp();
-        plasma = effect.get();
-    }
-};
+using Plasma = EffectTest<PlasmaEffect>;
 
 TEST_F(Plasma, TableUsesTheSystemsPi)
 {
     const std::pair<int, int> expected[] = {{0, 79}, {255, 79}, {127, 0}, {128, 0}, {129, 0},
                                             {64, 56}, {192, 56}, {126, 1}};
     for (auto [n, v] : expected)
-        EXPECT_EQ(plasma->plasmaTable[n], v) << n;
-    EXPECT_EQ(*std::max_element(plasma->plasmaTable, plasma->plasmaTable + 256), 79);
+        EXPECT_EQ(effect->plasmaTable[n], v) << n;
+    EXPECT_EQ(*std::max_element(effect->plasmaTable, effect->plasmaTable + 256), 79);
 }
 
 TEST_F(Plasma, PaletteRamps)
 {
-    const std::uint32_t* p = plasma->palette.data();
+    const std::uint32_t* p = effect->palette.data();
     const std::pair<int, std::uint32_t> expected[] = {{0, 0x000000}, {63, 0x292929}, {64, 0x292929},
                                                       {121, 0x717175}, {127, 0x79797D}, {128, 0x79797D},
                                                       {191, 0x5557FF}, {192, 0x5557FF}, {255, 0x000000}};
@@ -41,24 +33,24 @@ TEST_F(Plasma, PaletteRamps)
 
 TEST_F(Plasma, FirstFrame)
 {
-    plasma->renderFrame();
-    EXPECT_EQ(plasma->plasmaPhase[0], -2);
-    EXPECT_EQ(plasma->plasmaPhase[1], -5);
-    EXPECT_EQ(plasma->plasmaPhase[2], 3);
-    EXPECT_EQ(plasma->plasmaPhase[3], -15);
+    effect->renderFrame();
+    EXPECT_EQ(effect->plasmaPhase[0], -2);
+    EXPECT_EQ(effect->plasmaPhase[1], -5);
+    EXPECT_EQ(effect->plasmaPhase[2], 3);
+    EXPECT_EQ(effect->plasmaPhase[3], -15);
     EXPECT_EQ(at(0, 0), 59);
     EXPECT_EQ(at(100, 50), 155);
     EXPECT_EQ(at(319, 199), 184);
-    EXPECT_EQ(plasma->plasmaSpeed, -4);
-    EXPECT_EQ(plasma->moveCount, 1);
+    EXPECT_EQ(effect->plasmaSpeed, -4);
+    EXPECT_EQ(effect->moveCount, 1);
 }
 
 TEST_F(Plasma, SumsWrapAnd255ShowsAsZero)
 {
     // With table entry n = n and all phases 0, pixel (x, y) sums to 2x + 3y.
     for (int n = 0; n < 256; ++n)
-        plasma->plasmaTable[n] = n;
-    plasma->drawPlasma();
+        effect->plasmaTable[n] = n;
+    effect->drawPlasma();
     EXPECT_EQ(at(0, 85), 0);  // 255
     EXPECT_EQ(at(2, 84), 0);  // 256
     EXPECT_EQ(at(0, 100), 44); // 300
@@ -71,13 +63,13 @@ TEST_F(Plasma, FillMatchesTheFourTermSumForAnyPhases)
 {
     std::uint32_t seed = 99;
     for (int trial = 0; trial < 300; ++trial) {
-        for (std::int32_t& phase : plasma->plasmaPhase) {
+        for (std::int32_t& phase : effect->plasmaPhase) {
             seed = seed * 1664525u + 1013904223u;
             phase = static_cast<std::int32_t>(seed);
         }
-        plasma->drawPlasma();
-        const std::int32_t* t = plasma->plasmaTable;
-        const std::int32_t* ph = plasma->plasmaPhase;
+        effect->drawPlasma();
+        const std::int32_t* t = effect->plasmaTable;
+        const std::int32_t* ph = effect->plasmaPhase;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
                 int s = t[(ph[0] + x) & 255] + t[(ph[1] + x) & 255] + t[(ph[2] + 2 * y) & 255] + t[(ph[3] + y) & 255];
@@ -93,11 +85,11 @@ TEST_F(Plasma, SpeedSwingsAsATriangleWave)
     auto speedUsedBy = [this](int frameIndex) {
         // Renders up to and including frameIndex; the phase-0 step is speed + 3.
         std::int32_t before = 0;
-        while (plasma->frameCount <= frameIndex) {
-            before = plasma->plasmaPhase[0];
-            plasma->renderFrame();
+        while (effect->frameCount <= frameIndex) {
+            before = effect->plasmaPhase[0];
+            effect->renderFrame();
         }
-        return plasma->plasmaPhase[0] - before - 3;
+        return effect->plasmaPhase[0] - before - 3;
     };
     EXPECT_EQ(speedUsedBy(0), -5);
     EXPECT_EQ(speedUsedBy(1), -4);
@@ -105,9 +97,9 @@ TEST_F(Plasma, SpeedSwingsAsATriangleWave)
     EXPECT_EQ(speedUsedBy(21), -3);
     EXPECT_EQ(speedUsedBy(179), 4);
     EXPECT_EQ(speedUsedBy(180), 4);
-    EXPECT_EQ(plasma->plasmaSpeed, 5);
-    EXPECT_EQ(plasma->moveCount, 0);
-    EXPECT_EQ(plasma->speedStep, -1);
+    EXPECT_EQ(effect->plasmaSpeed, 5);
+    EXPECT_EQ(effect->moveCount, 0);
+    EXPECT_EQ(effect->speedStep, -1);
     EXPECT_EQ(speedUsedBy(181), 5);
     EXPECT_EQ(speedUsedBy(200), 5);
     EXPECT_EQ(speedUsedBy(201), 4);
@@ -121,8 +113,8 @@ TEST_F(Plasma, WholeStageWithTheStarBehindTheViewer)
 {
     int behind = 0;
     for (int f = 0; f < 1500; ++f) {
-        plasma->renderFrame();
-        const double d = plasma->viewerDistance + static_cast<double>(plasma->secondMesh.rotated[25][2]);
+        effect->renderFrame();
+        const double d = effect->viewerDistance + static_cast<double>(effect->secondMesh.rotated[25][2]);
         if (d < 0) {
             ++behind;
             EXPECT_TRUE((f >= 125 && f <= 129) || (f >= 485 && f <= 489) || (f >= 845 && f <= 849) ||

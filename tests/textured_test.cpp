@@ -158,27 +158,19 @@ TEST_F(TexturedTriangle, ATexelOneBelowZeroWrapsIntoTheTexture)
     EXPECT_EQ(row(frame, 50)[2].second, texture[16384 - 1 + 0]);
 }
 
-class Cube : public EffectTest<TexturedCubeEffect> {
-protected:
-    TexturedCubeEffect* cube = nullptr;
-    void SetUp() override
-    {
-        EffectTest::SetUp();
-        cube = effect.get();
-    }
-};
+using Cube = EffectTest<TexturedCubeEffect>;
 
 TEST_F(Cube, PaletteAndTextureComeFromTheTexturePicture)
 {
-    const std::uint32_t* p = cube->palette.data();
+    const std::uint32_t* p = effect->palette.data();
     EXPECT_EQ(p[0], 0u);
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(p[i], static_cast<std::uint32_t>(SharedPalette[3 * i] << 16 | SharedPalette[3 * i + 1] << 8 |
                                                    SharedPalette[3 * i + 2]));
-    EXPECT_EQ(cube->firstMesh.faces[7].texture, cube->cubeTexture);
-    EXPECT_EQ(cube->firstMesh.faces[12].texCoord[1][0], 127);
-    EXPECT_EQ(cube->firstMesh.faceCount, 12);
-    EXPECT_EQ(std::string(cube->name), "3D2");
+    EXPECT_EQ(effect->firstMesh.faces[7].texture, effect->cubeTexture);
+    EXPECT_EQ(effect->firstMesh.faces[12].texCoord[1][0], 127);
+    EXPECT_EQ(effect->firstMesh.faceCount, 12);
+    EXPECT_EQ(std::string(effect->name), "3D2");
 }
 
 TEST_F(Cube, SwingAndTurn)
@@ -195,9 +187,9 @@ TEST_F(Cube, SwingAndTurn)
     for (const Probe& p : probes) {
         render(p.frame + 1 - done);
         done = p.frame + 1;
-        EXPECT_EQ(cube->firstMesh.angle[2], p.angleZ) << p.frame;
-        EXPECT_EQ(cube->firstMesh.angle[0], 0) << p.frame;
-        EXPECT_EQ(cube->firstMesh.rotated[1][2], p.nearZ) << p.frame;
+        EXPECT_EQ(effect->firstMesh.angle[2], p.angleZ) << p.frame;
+        EXPECT_EQ(effect->firstMesh.angle[0], 0) << p.frame;
+        EXPECT_EQ(effect->firstMesh.rotated[1][2], p.nearZ) << p.frame;
     }
 }
 
@@ -205,18 +197,18 @@ TEST_F(Cube, OnlyTheNearSideFacesTheViewerUntilTheTumbling)
 {
     for (int f = 0; f <= 400; ++f) {
         render(1);
-        for (int k = 1; k <= cube->visibleCount; ++k) {
-            const int face = cube->firstMesh.sortList[k].face;
+        for (int k = 1; k <= effect->visibleCount; ++k) {
+            const int face = effect->firstMesh.sortList[k].face;
             ASSERT_TRUE(face == 11 || face == 12) << "frame " << f << " face " << face;
         }
-        ASSERT_GT(cube->visibleCount, 0) << f;
+        ASSERT_GT(effect->visibleCount, 0) << f;
         if (f == 0) {
             // Uncovered pixels keep the cleared 0, black in this palette.
             EXPECT_GT(std::count(frame.begin(), frame.end(), 0), 20000);
         }
     }
-    EXPECT_EQ(cube->firstMesh.angleStep[0], 2);
-    EXPECT_EQ(cube->firstMesh.angleStep[1], 1);
+    EXPECT_EQ(effect->firstMesh.angleStep[0], 2);
+    EXPECT_EQ(effect->firstMesh.angleStep[1], 1);
 }
 
 // The whole stage and beyond, through the nearest approaches where corners pass
@@ -227,7 +219,7 @@ TEST_F(Cube, FramesPastTheViewerPlaneStayClean)
     for (int f = 0; f <= 1200; ++f) {
         render(1);
         for (int v = 1; v <= 8; ++v)
-            nearest = std::min(nearest, cube->viewerDistance + static_cast<double>(cube->firstMesh.rotated[v][2]));
+            nearest = std::min(nearest, effect->viewerDistance + static_cast<double>(effect->firstMesh.rotated[v][2]));
     }
     EXPECT_LT(nearest, 0.0) << "some corner passed behind the viewer";
 }
