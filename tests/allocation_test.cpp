@@ -1,0 +1,80 @@
+// Frames allocate nothing: every allocation in this test binary is counted
+// while counting is switched on.
+#include "effects/fire_effect.h"
+#include "effects/plasma_effect.h"
+#include "effects/scene_effect.h"
+#include "effects/textured_cube_effect.h"
+#include "show_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+// Replacing the global operators pairs malloc with free by design; GCC cannot
+// see that and warns at every inlined delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+template <typename E> long allocationsOverFrames(int warmUp, int frames)
+{
+    ptc::selectBackend(ptc::Backend::headless);
+    auto effect = std::make_unique<E>();
+    effect->setupPalette();
+    ptc::Surface surface(320, 200, ptc::Format(8));
+    for (int f = 0; f < warmUp + frames; ++f) {
+        counting = f >= warmUp;
+        surface.clear();
+        effect->bindFrameBuffer(surface);
+        effect->renderFrame();
+        surface.unlock();
+    }
+    counting = false;
+    const long counted = allocations.exchange(0);
+    return counted;
+}
+
+TEST(Allocation, EffectFramesAllocateNothing)
+{
+    counting = true; // the counter itself sees an allocation
+    auto probe = std::make_unique<int>(7);
+    counting = false;
+    ASSERT_EQ(allocations.exchange(0), 1);
+
+    EXPECT_EQ(allocationsOverFrames<FireEffect>(1, 1300), 0);
+    EXPECT_EQ(allocationsOverFrames<SceneEffect>(1, 1500), 0);
+    EXPECT_EQ(allocationsOverFrames<TexturedCubeEffect>(1, 900), 0);
+    EXPECT_EQ(allocationsOverFrames<PlasmaEffect>(1, 1500), 0);
+}
+
+TEST_F(ShowTest, TheShowLoopAllocatesNothingPerFrame)
+{
+    positionByFrame([](long shown) -> std::uint32_t { return shown < 300 ? 0 : shown < 600 ? 11 : shown < 900 ? 29 : 45; });
+    ptc::headless::control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        counting = ptc::headless::control().updates >= 2 && ptc::headless::control().updates < 2000;
+    };
+    EXPECT_EQ(run(), 0);
+    counting = false;
+    EXPECT_EQ(allocations.exchange(0), 0);
+    EXPECT_EQ(frames(), 900 + 1500);
+}
+
+} // namespace
