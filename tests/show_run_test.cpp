@@ -2,6 +2,9 @@
 // its stamps. Run under the sanitize configuration it proves the show clean.
 #include "show_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using ptc::headless::control;
@@ -18,20 +21,39 @@ TEST_F(ShowTest, WholeShowRunsEveryStageToItsEnd)
             return 40;
         return 50;
     });
-    std::vector<long> stageStarts;
-    std::uint32_t lastPalette0 = 0xFFFFFFFF;
-    long lastPaletteLoads = 0;
-    control().onUpdate = [&](const std::uint8_t*, const std::uint32_t* palette) {
-        if (control().paletteLoads != lastPaletteLoads) {
-            stageStarts.push_back(control().updates);
-            lastPaletteLoads = control().paletteLoads;
+    struct StageSeen {
+        long firstFrame;
+        std::uint32_t palette[256];
+        int stampedFrames; // frames showing the stage's stamp colour
+    };
+    std::vector<StageSeen> stages;
+    // The text colours of the fire and the scene appear nowhere else in their pictures.
+    const std::uint8_t stampColour[] = {254, 1};
+    control().onUpdate = [&](const std::uint8_t* frame, const std::uint32_t* palette) {
+        if (static_cast<long>(stages.size()) < control().paletteLoads) {
+            stages.push_back(StageSeen{control().updates, {}, 0});
+            std::copy_n(palette, 256, stages.back().palette);
         }
-        lastPalette0 = palette[0];
+        if (stages.size() <= 2 &&
+            std::count(frame + 20 * 320, frame + 90 * 320, stampColour[stages.size() - 1]) > 100)
+            ++stages.back().stampedFrames;
     };
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(out, "");
     EXPECT_EQ(frames(), 1310 + 1510 + 910 + 1500);
-    EXPECT_EQ(stageStarts, (std::vector<long>{1, 1311, 2821, 3731}));
+    ASSERT_EQ(stages.size(), 4u);
+    EXPECT_EQ(stages[0].firstFrame, 1);
+    EXPECT_EQ(stages[1].firstFrame, 1311);
+    EXPECT_EQ(stages[2].firstFrame, 2821);
+    EXPECT_EQ(stages[3].firstFrame, 3731);
+    // Each stage shows its own palette.
+    EXPECT_EQ(stages[0].palette[254], 0xFF0000u);
+    EXPECT_EQ(stages[1].palette[255], 0xEC47E1u);
+    EXPECT_EQ(stages[2].palette[0], 0u);
+    EXPECT_EQ(stages[3].palette[121], 0x717175u);
+    // The fire and the scene show their text on exactly the frames their tables give.
+    EXPECT_EQ(stages[0].stampedFrames, (799 - 264 + 1) + (1299 - 801 + 1));
+    EXPECT_EQ(stages[1].stampedFrames, 1499 - 201 + 1);
 }
 
 } // namespace
