@@ -62,6 +62,34 @@ TEST_F(Scene, FirstFrameAndFirstMove)
     EXPECT_NE(frame[100 * 320 + 160], effect->background[100 * 320 + 160]) << "the tetrakis covers the centre";
 }
 
+// visibleCount belongs to the scene, not to a mesh: each mesh must be drawn
+// before the next one is culled.
+TEST_F(Scene, EachMeshIsDrawnWithItsOwnVisibleCount)
+{
+    render(1);
+    auto drawByHand = [](SceneEffect& s, bool cullBothFirst) {
+        std::vector<std::uint8_t> out(64000, 0);
+        s.pixels = out.data();
+        std::copy(s.background, s.background + 64000, out.begin());
+        for (Mesh* m : {&s.firstMesh, &s.secondMesh}) {
+            s.stepAngles(*m);
+            s.rotateMesh(*m);
+            s.projectMesh(*m);
+        }
+        s.cullAndLight(s.firstMesh);
+        if (cullBothFirst)
+            s.cullAndLight(s.secondMesh);
+        s.drawShadedFaces(s.firstMesh);
+        if (!cullBothFirst)
+            s.cullAndLight(s.secondMesh);
+        s.drawShadedFaces(s.secondMesh);
+        return out;
+    };
+    SceneEffect right, wrong;
+    EXPECT_EQ(drawByHand(right, false), frame);
+    EXPECT_NE(drawByHand(wrong, true), frame);
+}
+
 TEST_F(Scene, MotionReversesAfterFortyMovesAndCyclesIn2400Frames)
 {
     render(1171); // frames 0..1170: 40 moves

@@ -158,6 +158,36 @@ TEST_F(TexturedTriangle, ATexelOneBelowZeroWrapsIntoTheTexture)
     EXPECT_EQ(row(frame, 50)[2].second, texture[16384 - 1 + 0]);
 }
 
+TEST_F(TexturedTriangle, OnlyListedFacesThatFaceTheViewerAreDrawn)
+{
+    Mesh& mesh = cube->firstMesh;
+    std::vector<std::uint8_t> frame(64000, 0);
+    cube->pixels = frame.data();
+    const int rows[3] = {10, 60, 110};
+    for (int f = 1; f <= 3; ++f) {
+        MeshFace& face = mesh.faces[f];
+        face = MeshFace{};
+        const int y = rows[f - 1];
+        const int corners[3][2] = {{10, y}, {60, y}, {10, y + 30}};
+        for (int j = 0; j < 3; ++j) {
+            face.screen[j][0] = corners[j][0];
+            face.screen[j][1] = corners[j][1];
+        }
+        face.texture = texture.get();
+        face.visibility = f == 2 ? 1 : 2; // face 2 is listed but faces away
+        mesh.sortList[f] = DepthEntry{f, f};
+    }
+    cube->visibleCount = 0;
+    cube->drawTexturedFaces(mesh);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), 64000) << "an empty list draws nothing";
+
+    cube->visibleCount = 3;
+    cube->drawTexturedFaces(mesh);
+    EXPECT_FALSE(row(frame, 20).empty());
+    EXPECT_TRUE(row(frame, 70).empty());
+    EXPECT_FALSE(row(frame, 120).empty());
+}
+
 using Cube = EffectTest<TexturedCubeEffect>;
 
 TEST_F(Cube, PaletteAndTextureComeFromTheTexturePicture)
