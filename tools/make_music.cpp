@@ -278,7 +278,7 @@ void writeBar(xm::Pattern& p, int barRow, int rows, const Chord& chord, const Ar
             cell(r, chLead) = {note(n), lead, vol(a.leadVolume), 0, 0};
             // A quiet echo three rows later on its own channel.
             if (r + 3 < rowsPerBar)
-                cell(r + 3, chEcho) = {note(n), lead, vol(a.leadVolume / 3), 0, 0};
+                cell(r + 3, chEcho) = {note(n), lead, vol(a.leadVolume / 3), 0x08, 0xD0}; // panned right
         }
     }
 }
@@ -352,7 +352,9 @@ xm::Song compose()
 
     song.instruments.push_back(drum("kick", 9000, kickShape, 64));
     song.instruments.push_back(drum("snare", 7000, snareShape, 50));
-    song.instruments.push_back(drum("hat", 2500, hatShape, 40));
+    xm::Instrument hh = drum("hat", 2500, hatShape, 40);
+    hh.panning = 160; // a little right, the arpeggio a little left
+    song.instruments.push_back(hh);
     xm::Instrument b = loopedVoice("bass", 256, 1, bassWave, 48);
     b.volumeEnvelope = envelope({{0, 64}, {6, 48}, {40, 30}}, 2);
     b.fadeout = 2048;
@@ -362,6 +364,7 @@ xm::Song compose()
     pd.fadeout = 600;
     song.instruments.push_back(pd);
     xm::Instrument ap = loopedVoice("arp", 128, 1, arpWave, 36);
+    ap.panning = 88;
     ap.volumeEnvelope = envelope({{0, 64}, {4, 20}, {12, 0}});
     song.instruments.push_back(ap);
     xm::Instrument ld = loopedVoice("lead", 256, 1, leadWave, 44);
