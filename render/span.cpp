@@ -15,8 +15,8 @@ void Effect::drawSpan(int xa, int xb, int ca, int cb, int y, std::uint8_t* buffe
     if (right < 0 || left > 319 || y > 199 || y < 0)
         return;
     // The colour accumulator runs modulo 2^64: only its bits 8..15 reach the
-    // frame, and those come out as the 32-bit original gives them wherever it
-    // did not overflow.
+    // frame, and those equal what 32-bit arithmetic gives wherever that does
+    // not overflow, so no input can make the sum undefined.
     std::uint64_t acc = static_cast<std::uint64_t>(cl) * 256u;
     if (left < 0) {
         acc = (acc - static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(left)) & ~std::uint64_t{255};
