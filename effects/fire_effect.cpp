@@ -56,11 +56,7 @@ double argument(float t, const double recip, bool roundArgument)
     return roundArgument ? static_cast<double>(static_cast<float>(a)) : a;
 }
 
-struct Stamp {
-    int first, last, x0, y0, x1, y1, dx, dy;
-};
-
-constexpr Stamp stamps[] = {
+constexpr TextStamp stamps[] = {
     {264, 799, 6, 5, 68, 19, 160, 25},
     {529, 799, 71, 6, 175, 20, 160, 45},
     {651, 799, 5, 22, 163, 35, 160, 65},
@@ -184,9 +180,7 @@ void FireEffect::renderFrame()
         blobPosition(i, frameCount, x, y);
         addBlob(x, y);
     }
-    for (const Stamp& st : stamps)
-        if (frameCount >= st.first && frameCount <= st.last)
-            stampText(st.x0, st.y0, st.x1, st.y1, st.dx, st.dy, 254, pixels);
+    stampActive(stamps, 254);
     seedHeat();
     spreadHeat();
     std::memcpy(pixels + shownHeat, &heatCurrent[160][0], 40 * 320);

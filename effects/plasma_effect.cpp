@@ -7,13 +7,9 @@
 
 namespace {
 
-struct Stamp {
-    int first, last, x0, y0, x1, y1, dx, dy;
-};
-
 constexpr int forever = 0x7FFFFFFF;
 
-constexpr Stamp stamps[] = {
+constexpr TextStamp stamps[] = {
     {101, 789, 1, 52, 64, 69, 20, 20},       {211, 549, 72, 54, 136, 70, 70, 45},
     {211, 549, 129, 54, 148, 68, 70, 70},    {551, 789, 149, 54, 213, 68, 70, 45},
     {551, 789, 216, 54, 289, 68, 70, 70},    {551, 789, 1, 75, 47, 84, 148, 74},
@@ -156,8 +152,6 @@ void PlasmaEffect::renderFrame()
     cullAndLight(secondMesh);
     drawWireframe(secondMesh, 121);
 
-    for (const Stamp& s : stamps)
-        if (frameCount >= s.first && frameCount <= s.last)
-            stampText(s.x0, s.y0, s.x1, s.y1, s.dx, s.dy, 128, pixels);
+    stampActive(stamps, 128);
     ++frameCount;
 }

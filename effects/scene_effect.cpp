@@ -9,14 +9,11 @@ constexpr double systemPi = 3.1415192;
 
 std::uint32_t packRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r * 65536 + g * 256 + b; }
 
-struct Stamp {
-    int after, x0, y0, x1, y1, dx, dy;
-};
-
-constexpr Stamp stamps[] = {
-    {200, 168, 22, 215, 35, 220, 20},
-    {500, 221, 22, 245, 35, 235, 44},
-    {800, 252, 22, 295, 35, 220, 64},
+// The three subtitle words, one after another, until frame 1499.
+constexpr TextStamp stamps[] = {
+    {201, 1499, 168, 22, 215, 35, 220, 20},
+    {501, 1499, 221, 22, 245, 35, 235, 44},
+    {801, 1499, 252, 22, 295, 35, 220, 64},
 };
 
 } // namespace
@@ -67,9 +64,7 @@ void SceneEffect::renderFrame()
     drawShadedFaces(firstMesh);
     cullAndLight(secondMesh);
     drawShadedFaces(secondMesh);
-    for (const Stamp& s : stamps)
-        if (f > s.after && f < 1500)
-            stampText(s.x0, s.y0, s.x1, s.y1, s.dx, s.dy, 1, pixels);
+    stampActive(stamps, 1);
 
     if (f % 30 == 0) {
         ++moveCount;

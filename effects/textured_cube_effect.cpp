@@ -14,6 +14,13 @@ constexpr std::int32_t cubeTexCoords[12][3][2] = {
     {{0, 0}, {127, 127}, {0, 127}},   {{0, 127}, {0, 0}, {127, 0}},     {{0, 127}, {127, 0}, {127, 127}},
 };
 
+// A member's handle and the word after it; frame 400, where the tumbling
+// starts, shows neither.
+constexpr TextStamp stamps[] = {
+    {401, 899, 1, 38, 155, 51, 100, 20},
+    {401, 899, 159, 42, 211, 51, 140, 44},
+};
+
 } // namespace
 
 TexturedCubeEffect::TexturedCubeEffect()
@@ -71,9 +78,7 @@ void TexturedCubeEffect::renderFrame()
     if (f == 400) {
         firstMesh.angleStep[0] = 2;
         firstMesh.angleStep[1] = 1;
-    } else if (f > 400 && f < 900) {
-        stampText(1, 38, 155, 51, 100, 20, 240, pixels);
-        stampText(159, 42, 211, 51, 140, 44, 240, pixels);
     }
+    stampActive(stamps, 240);
     ++frameCount;
 }

@@ -5,12 +5,12 @@
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-#include <algorithm>
 #include <sys/stat.h>
 #include <vector>
 

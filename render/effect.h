@@ -5,6 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+
+// A piece of the credits sheet, shown while frameCount lies in first..last:
+// source rectangle (x0, y0)-(x1, y1) inclusive, top-left corner placed at (dx, dy).
+struct TextStamp {
+    int first, last, x0, y0, x1, y1, dx, dy;
+};
 
 // Base of the four effects: the effect's palette, the binding to the locked
 // surface's pixels, a frame counter and the 2D primitives the effects share.
@@ -34,6 +41,8 @@ public:
     static void drawSpan(int xa, int xb, int ca, int cb, int y, std::uint8_t* buffer);
     static void stampText(int x0, int y0, int x1, int y1, int dx, int dy, std::uint8_t colour,
                           std::uint8_t* buffer);
+    // Stamps into pixels, in table order, every piece active on this frame.
+    void stampActive(std::span<const TextStamp> table, std::uint8_t colour);
 
     char name[20] = {};
     ptc::Surface* surface = nullptr;

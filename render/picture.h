@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The decoded 320x200 credits picture: 0 is ink, 255 paper. Read only by stampText.

@@ -13,3 +13,10 @@ void Effect::stampText(int x0, int y0, int x1, int y1, int dx, int dy, std::uint
                 target[c] = colour;
     }
 }
+
+void Effect::stampActive(std::span<const TextStamp> table, std::uint8_t colour)
+{
+    for (const TextStamp& s : table)
+        if (frameCount >= s.first && frameCount <= s.last)
+            stampText(s.x0, s.y0, s.x1, s.y1, s.dx, s.dy, colour, pixels);
+}
