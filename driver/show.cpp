@@ -1,10 +1,6 @@
 #include "driver/show.h"
 
-#include "driver/stages.h"
-#include "effects/fire_effect.h"
-#include "effects/plasma_effect.h"
-#include "effects/scene_effect.h"
-#include "effects/textured_cube_effect.h"
+#include "driver/show_table.h"
 #include "platform/midas.h"
 #include "platform/ptc.h"
 #include "render/picture.h"
@@ -58,11 +54,9 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
 void runDisplay(const ShowOptions& options, MIDASmodulePlayHandle play)
 {
     try {
-        std::array<std::unique_ptr<Effect>, 4> effects;
-        effects[0] = std::make_unique<FireEffect>();
-        effects[1] = std::make_unique<SceneEffect>();
-        effects[2] = std::make_unique<TexturedCubeEffect>();
-        effects[3] = std::make_unique<PlasmaEffect>();
+        std::array<std::unique_ptr<Effect>, showTable.size()> effects;
+        for (std::size_t i = 0; i < showTable.size(); ++i)
+            effects[i] = showTable[i].make();
 
         auto format = std::make_unique<ptc::Format>(8);
         auto console = std::make_unique<ptc::Console>();
@@ -78,7 +72,7 @@ void runDisplay(const ShowOptions& options, MIDASmodulePlayHandle play)
 
         bool quit = false;
         for (std::size_t i = 0; i < effects.size(); ++i)
-            runStage(*effects[i], showStages[i], *console, *surface, *timer, play, quit);
+            runStage(*effects[i], showTable[i], *console, *surface, *timer, play, quit);
 
         for (auto& effect : effects)
             effect.reset();

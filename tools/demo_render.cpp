@@ -2,13 +2,11 @@
 // regression checks.
 //   demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png]
 //   demo_render --sheet --out DIR      (the decoded credits sheet and texture as PNG)
-#include "effects/fire_effect.h"
-#include "effects/plasma_effect.h"
-#include "effects/scene_effect.h"
-#include "effects/textured_cube_effect.h"
+#include "driver/show_table.h"
 #include "platform/ptc.h"
 #include "platform/ptc_backend.h"
 #include "render/picture.h"
+#include "tools/effect_frames.h"
 #include "tools/png_writer.h"
 
 #include <cerrno>
@@ -73,18 +71,7 @@ bool parse(int argc, char** argv, Options& o)
         return false;
     if (o.sheet)
         return o.effect.empty() && o.first < 0;
-    return (o.effect == "fire" || o.effect == "3D1" || o.effect == "3D2" || o.effect == "Plasma") && o.first >= 0;
-}
-
-std::unique_ptr<Effect> makeEffect(const std::string& name)
-{
-    if (name == "fire")
-        return std::make_unique<FireEffect>();
-    if (name == "3D1")
-        return std::make_unique<SceneEffect>();
-    if (name == "3D2")
-        return std::make_unique<TexturedCubeEffect>();
-    return std::make_unique<PlasmaEffect>();
+    return findStage(o.effect.c_str()) != nullptr && o.first >= 0;
 }
 
 bool writeFile(const std::string& path, const void* data, std::size_t size, std::string& error)
@@ -149,27 +136,21 @@ int main(int argc, char** argv)
     }
 
     try {
-        std::unique_ptr<Effect> effect = makeEffect(o.effect);
-        effect->setupPalette();
-        if (!o.png && !writePalette(o.out + "/" + o.effect + "-palette.raw", effect->palette.data(), error)) {
+        EffectFrames frames(findStage(o.effect.c_str())->make());
+        if (!o.png && !writePalette(o.out + "/" + o.effect + "-palette.raw", frames.palette(), error)) {
             std::fprintf(stderr, "demo_render: %s\n", error.c_str());
             return 1;
         }
-        const ptc::Format format(8);
-        ptc::Surface surface(320, 200, format);
         char frameName[24];
         for (long frame = 0; frame <= o.last; ++frame) {
-            surface.clear();
-            effect->bindFrameBuffer(surface);
-            effect->renderFrame();
-            surface.unlock();
+            const std::uint8_t* pixels = frames.next();
             if (frame < o.first)
                 continue;
             std::snprintf(frameName, sizeof frameName, "%05ld", frame);
             const std::string base = o.out + "/" + o.effect + "-" + frameName;
-            const bool ok = o.png ? writeIndexedPng(base + ".png", 320, 200, effect->pixels,
-                                                    effect->palette.data(), error)
-                                  : writeFile(base + ".raw", effect->pixels, 64000, error);
+            const bool ok = o.png ? writeIndexedPng(base + ".png", Effect::frameWidth, Effect::frameHeight, pixels,
+                                                    frames.palette(), error)
+                                  : writeFile(base + ".raw", pixels, Effect::frameBytes, error);
             if (!ok) {
                 std::fprintf(stderr, "demo_render: %s\n", error.c_str());
                 return 1;

@@ -1,0 +1,27 @@
+#include "driver/show_table.h"
+
+#include "effects/fire_effect.h"
+#include "effects/plasma_effect.h"
+#include "effects/scene_effect.h"
+#include "effects/textured_cube_effect.h"
+
+#include <cstring>
+
+namespace {
+template <typename E> std::unique_ptr<Effect> make() { return std::make_unique<E>(); }
+} // namespace
+
+const std::array<Stage, 4> showTable{{
+    {"fire", make<FireEffect>, 0.025, 10, 0},
+    {"3D1", make<SceneEffect>, 0.025, 28, 0},
+    {"3D2", make<TexturedCubeEffect>, 0.037, 44, 0},
+    {"Plasma", make<PlasmaEffect>, 0.035, 60, 1500},
+}};
+
+const Stage* findStage(const char* name)
+{
+    for (const Stage& stage : showTable)
+        if (std::strcmp(stage.name, name) == 0)
+            return &stage;
+    return nullptr;
+}
