@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# demo_render end to end: whole stages of every effect (clean under the
-# sanitizer build), the raw and PNG outputs, and its errors.
-#   demo_render.sh DEMO_RENDER
+# demo_render end to end: whole stages of every effect, their bytes against
+# the golden table, the raw and PNG outputs, and its errors.
+#   demo_render.sh DEMO_RENDER GOLDEN_TABLE
 set -euo pipefail
 render=$(realpath "$1")
+table=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Whole stages; only the last frame is written.
-for stage in "fire 1300" "3D1 2400" "3D2 1200" "Plasma 1500"; do
+# Whole stages (clean under the sanitizer build); the last 100 frames of each
+# and its palette are held to the golden digests byte for byte.
+digest() { # FNV-1a 64 of the named files, concatenated
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+h = 0xcbf29ce484222325
+for name in sys.argv[1:]:
+    for b in open(name, "rb").read():
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+print(f"{h:016x}")
+PY
+}
+golden() { awk -v e="$1" -v k="$2" -v f="$3" '$1 == e && $2 == k && $3 == f { print $5 }' "$table"; }
+for stage in "fire 1200" "3D1 2300" "3D2 1100" "Plasma 1400"; do
     set -- $stage
-    "$render" --effect "$1" --frames "$2-$2" --out "$work" || fail "$1 frames 0-$2"
-    name=$(printf '%s/%s-%05d.raw' "$work" "$1" "$2")
-    [ "$(stat -c %s "$name")" -eq 64000 ] || fail "$name is not 64000 bytes"
-    [ "$(stat -c %s "$work/$1-palette.raw")" -eq 1024 ] || fail "$1 palette is not 1024 bytes"
+    last=$(($2 + 99))
+    "$render" --effect "$1" --frames "$2-$last" --out "$work" || fail "$1 frames 0-$last"
+    files=$(for f in $(seq "$2" "$last"); do printf '%s/%s-%05d.raw ' "$work" "$1" "$f"; done)
+    # shellcheck disable=SC2086
+    [ "$(digest $files)" = "$(golden "$1" frames "$2")" ] || fail "$1 frames $2-$last differ from the golden digest"
+    [ "$(digest "$work/$1-palette.raw")" = "$(golden "$1" palette -)" ] || fail "$1 palette differs"
+    rm -f "$work/$1"-*.raw
 done
 
 # A range writes each frame; the PNG carries the same indices and the palette.

@@ -89,19 +89,21 @@ TEST_F(ShowTest, FramesArePacedByBusyWaitingOnTheTimer)
     EXPECT_LT(control().clock, 11 * 0.026 + 0.001);
 }
 
-TEST_F(ShowTest, SoundStartUpFailuresEndWithTheMessageAndCodeOne)
+class SoundStartUpFailure : public ShowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SoundStartUpFailure, EndsWithTheMessageAndCodeOne)
 {
-    for (const char* step : {"startup", "config", "init", "startOutput", "load", "play"}) {
-        TearDown();
-        SetUp();
-        sound->failing = {step};
-        sound->failureMessage = std::string("broken ") + step;
-        EXPECT_EQ(run(), 1) << step;
-        EXPECT_EQ(out, std::string("\nMIDAS error: broken ") + step + "\n");
-        EXPECT_EQ(control().opens, 0) << "no window for a show that cannot play";
-        EXPECT_EQ(sound->calls.back(), "close") << step;
-    }
+    const std::string step = GetParam();
+    sound->failing = {step};
+    sound->failureMessage = "broken " + step;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(out, "\nMIDAS error: broken " + step + "\n");
+    EXPECT_EQ(control().opens, 0) << "no window for a show that cannot play";
+    EXPECT_EQ(sound->calls.back(), "close");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SoundStartUpFailure,
+                         testing::Values("startup", "config", "init", "startOutput", "load", "play"));
 
 TEST_F(ShowTest, ShutDownFailureSkipsTheRemainingCalls)
 {

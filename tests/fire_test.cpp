@@ -148,7 +148,7 @@ TEST_F(Fire, HotSpotAtTheRowEndWrapsOntoTheNextRow)
             return;
         }
     }
-    GTEST_SKIP() << "no hot spot on column 319 within 5000 frames";
+    FAIL() << "no hot spot on column 319 within 5000 frames";
 }
 
 TEST_F(Fire, FilterCoolsOnlyTheUpperHalf)
@@ -236,111 +236,6 @@ TEST_F(Fire, FrameShowsTheHeatAndCarriesItUpward)
     for (int x = 0; x < 320; ++x)
         lit += fire->heatCurrent[165][x] > 0;
     EXPECT_GT(lit, 100) << "after 60 frames the fire has risen into the picture";
-}
-
-// Which stamps show is read off the difference between a frame drawn with the
-// credits sheet and one drawn with a blank sheet.
-class FireStamps : public Fire {
-protected:
-    void SetUp() override
-    {
-        Fire::SetUp();
-        ASSERT_TRUE(decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize)));
-        sheet_ = CreditSheet;
-    }
-    void TearDown() override { CreditSheet = sheet_; }
-
-    std::vector<std::uint8_t> drawAt(int frameCount, bool withText)
-    {
-        if (withText)
-            CreditSheet = sheet_;
-        else
-            CreditSheet.fill(255);
-        std::fill(frame.begin(), frame.end(), 0);
-        fire->frameCount = frameCount;
-        fire->renderFrame();
-        return frame;
-    }
-
-    std::array<std::uint8_t, 64000> sheet_{};
-};
-
-TEST_F(FireStamps, StampsAppearOnTheirFrames)
-{
-    struct Rect {
-        int x0, y0, x1, y1;
-    };
-    const Rect destinations[] = {{160, 25, 222, 39}, {160, 45, 264, 59}, {160, 65, 318, 78}, {120, 70, 233, 84}};
-    struct Case {
-        int frame;
-        std::vector<int> shown;
-    };
-    const Case cases[] = {{263, {}},        {264, {0}},     {528, {0}}, {529, {0, 1}}, {651, {0, 1, 2}},
-                          {799, {0, 1, 2}}, {800, {}},      {801, {3}}, {1299, {3}},   {1300, {}}};
-    for (const Case& c : cases) {
-        const std::vector<std::uint8_t> with = drawAt(c.frame, true);
-        const std::vector<std::uint8_t> without = drawAt(c.frame, false);
-        std::vector<int> inRect(4, 0);
-        for (int i = 0; i < 160 * 320; ++i) {
-            if (with[static_cast<std::size_t>(i)] == without[static_cast<std::size_t>(i)])
-                continue;
-            ASSERT_EQ(with[static_cast<std::size_t>(i)], 254);
-            const int x = i % 320, y = i / 320;
-            bool inside = false;
-            for (int r : c.shown) {
-                const Rect& d = destinations[r];
-                if (x >= d.x0 && x <= d.x1 && y >= d.y0 && y <= d.y1) {
-                    ++inRect[static_cast<std::size_t>(r)];
-                    inside = true;
-                }
-            }
-            ASSERT_TRUE(inside) << "frame " << c.frame << " ink at " << x << "," << y;
-        }
-        for (int r : c.shown)
-            EXPECT_GT(inRect[static_cast<std::size_t>(r)], 20) << "frame " << c.frame << " stamp " << r;
-    }
-}
-
-TEST(BlobSprite, ShapeAndTellingRows)
-{
-    ASSERT_EQ(blob_spriteSize, 4800u);
-    auto at = [](int r, int c) { return static_cast<int>(blob_sprite[r * 80 + c]); };
-    int agree = 0, nonZeroArea = 0;
-    for (int r = 0; r < 60; ++r)
-        for (int c = 0; c < 80; ++c) {
-            const double dx = (c - 37.5) / 24.0, dy = (r - 27.5) / 28.5;
-            const double formula = std::clamp(31.0 * (1.0 - std::sqrt(dx * dx + dy * dy)), 0.0, 30.0);
-            EXPECT_LE(std::abs(at(r, c) - formula), 1.3) << r << "," << c;
-            agree += at(r, c) == std::lround(formula);
-            ++nonZeroArea;
-            if (r > 55 || c < 14 || c > 61) {
-                EXPECT_EQ(at(r, c), 0) << r << "," << c;
-            }
-            const bool peak = r >= 26 && r <= 28 && (c == 37 || c == 38);
-            EXPECT_EQ(at(r, c) == 30, peak) << r << "," << c;
-        }
-    EXPECT_GT(agree, nonZeroArea * 85 / 100);
-
-    struct Row {
-        int row, first;
-        std::vector<int> values;
-    };
-    const Row rows[] = {
-        {0, 33, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-        {13, 18, {1, 3, 4, 5, 6, 7, 8, 9, 9, 11, 11, 13, 13, 13, 14, 15, 15, 15, 15, 16,
-                  15, 16, 15, 15, 15, 14, 13, 13, 12, 11, 10, 9, 9, 7, 7, 5, 5, 3, 2, 1}},
-        {27, 15, {2, 3, 4, 6, 7, 8, 10, 11, 13, 13, 15, 16, 18, 19, 20, 22, 22, 24, 25, 27, 28, 29, 30,
-                  30, 29, 28, 26, 25, 24, 23, 21, 20, 19, 17, 16, 15, 13, 12, 10, 10, 8, 7, 5, 4, 3, 2}},
-        {41, 17, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 15, 15, 16, 16, 16,
-                  16, 16, 16, 15, 15, 14, 14, 13, 13, 11, 10, 10, 9, 8, 7, 6, 5, 4, 3, 1, 1}},
-        {55, 33, {1, 0, 1, 1, 1, 1, 1, 1, 0, 1}},
-    };
-    for (const Row& row : rows)
-        for (int c = 0; c < 80; ++c) {
-            const int i = c - row.first;
-            const int expected = i >= 0 && i < static_cast<int>(row.values.size()) ? row.values[static_cast<std::size_t>(i)] : 0;
-            EXPECT_EQ(at(row.row, c), expected) << "row " << row.row << " column " << c;
-        }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "effects/scene_effect.h"
 
+#include "guarded_buffer.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <vector>
@@ -86,19 +89,29 @@ TEST(GouraudTriangle, DrawsOnlyItsOnScreenPart)
     EXPECT_EQ(std::count(off.begin(), off.end(), 0), 64000);
 }
 
-// Corners anywhere in the projection's range: no write outside the frame (the
-// sanitizer build checks), no overflow, and no time spent on off-screen rows.
+// Corners anywhere in the projection's range: nothing written outside the
+// frame, no overflow (the sanitizer build checks), and off-screen rows skipped
+// arithmetically (a row-by-row walk over 10^9 rows would never return).
 TEST(GouraudTriangle, HugeTrianglesStayInTheFrameAndFinishAtOnce)
 {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> coordinate(-1000000000, 1000000000);
     std::uniform_int_distribution<int> colour(60, 220);
-    Frame f(64000, 0);
-    for (int i = 0; i < 2000; ++i)
+    GuardedBuffer f(64000, 0xAB);
+    int covering = 0; // triangles that reached the screen
+    for (int i = 0; i < 2000; ++i) {
+        std::fill(f.begin(), f.end(), 0);
         SceneEffect::drawGouraudTriangle(coordinate(random), coordinate(random), coordinate(random),
                                          coordinate(random), coordinate(random), coordinate(random), colour(random),
                                          colour(random), colour(random), f.data());
+        covering += std::count(f.begin(), f.end(), 0) < 64000;
+        ASSERT_TRUE(f.guardsIntact()) << "triangle " << i << " wrote outside the frame";
+    }
+    EXPECT_GT(covering, 20);
+    std::fill(f.begin(), f.end(), 0);
     SceneEffect::drawGouraudTriangle(INT_MIN, INT_MIN, INT_MAX, 0, 0, INT_MAX, INT_MIN, INT_MAX, 0, f.data());
+    EXPECT_TRUE(f.guardsIntact());
+    EXPECT_LT(std::count(f.begin(), f.end(), 0), 64000) << "the triangle covers the whole screen";
 }
 
 } // namespace

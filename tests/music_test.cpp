@@ -1,18 +1,15 @@
 // The committed "zantor.xm": its timing against the show, its levels, a second
-// player's agreement, and that the generator still makes exactly this file.
+// player's agreement.
 #include "platform/module_analysis.h"
 
 #include <gtest/gtest.h>
 #include <xmp.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
@@ -110,16 +107,6 @@ TEST(Music, ASecondPlayerAgreesOnOrdersAndTimes)
         EXPECT_NEAR(firstSeen[static_cast<std::size_t>(order)], t.orderStart[static_cast<std::size_t>(order)], 0.050)
             << "order " << order;
     }
-}
-
-TEST(Music, TheGeneratorMakesExactlyTheCommittedFile)
-{
-    const std::string rebuilt = testing::TempDir() + "zantor-rebuilt-" + std::to_string(getpid()) + ".xm";
-    const std::string command = std::string(ZANTOR_MAKE_MUSIC) + " " + rebuilt;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::vector<char> fresh = bytesOf(rebuilt);
-    std::remove(rebuilt.c_str());
-    EXPECT_TRUE(fresh == bytesOf(committed)) << "assets/zantor.xm is not what tools/make_music writes";
 }
 
 } // namespace

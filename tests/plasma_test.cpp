@@ -1,7 +1,6 @@
 #include "effects/plasma_effect.h"
 #include "platform/ptc_backend.h"
 #include "effect_fixture.h"
-#include "stamp_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -124,38 +123,6 @@ TEST_F(Plasma, WholeStageWithTheStarBehindTheViewer)
     }
     EXPECT_EQ(behind, 20);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 121) > 0, true) << "the wireframe is drawn";
-}
-
-TEST(PlasmaStamps, GreetingsInTurn)
-{
-    const StampRect label{20, 20, 83, 37};
-    const StampRect name1{70, 45, 134, 61}, narrow{70, 70, 89, 84};
-    const StampRect name2{70, 45, 134, 59}, closing1{70, 70, 143, 84}, closing2{148, 74, 194, 83},
-        closing3{70, 95, 129, 111};
-    const StampRect maker{100, 80, 162, 94}, year{190, 81, 233, 94};
-    struct Case {
-        int frame;
-        std::vector<StampRect> shown;
-    };
-    const Case cases[] = {
-        {100, {}},
-        {101, {label}},
-        {211, {label, name1, narrow}},
-        {549, {label, name1, narrow}},
-        {550, {label}},
-        {551, {label, name2, closing1, closing2, closing3}},
-        {789, {label, name2, closing1, closing2, closing3}},
-        {790, {}},
-        {791, {maker, year}},
-        {1499, {maker, year}},
-    };
-    for (const Case& c : cases) {
-        const auto pixels = stampPixels<PlasmaEffect>(c.frame, 128);
-        expectStamps(pixels, c.shown, "frame " + std::to_string(c.frame));
-        if (c.shown.empty()) {
-            EXPECT_TRUE(pixels.empty()) << c.frame;
-        }
-    }
 }
 
 } // namespace

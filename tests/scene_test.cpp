@@ -2,7 +2,6 @@
 #include "effects/scene_effect.h"
 #include "platform/ptc_backend.h"
 #include "effect_fixture.h"
-#include "stamp_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -116,24 +115,6 @@ TEST_F(Scene, SameAnglesAndVerticesGiveTheSameFrame)
     render(7199); // 7200 frames: a whole motion cycle and whole turns of both meshes
     render(1);
     EXPECT_EQ(frame, first);
-}
-
-TEST(SceneStamps, ThreeWordsAppearInTurn)
-{
-    const std::vector<StampRect> words{{220, 20, 267, 33}, {235, 44, 259, 57}, {220, 64, 263, 77}};
-    struct Case {
-        int frame;
-        std::size_t shown;
-    };
-    for (const Case c : {Case{200, 0}, Case{201, 1}, Case{500, 1}, Case{501, 2}, Case{800, 2}, Case{801, 3},
-                         Case{1499, 3}, Case{1500, 0}}) {
-        const auto pixels = stampPixels<SceneEffect>(c.frame, 1);
-        expectStamps(pixels, std::vector<StampRect>(words.begin(), words.begin() + static_cast<long>(c.shown)),
-                     "frame " + std::to_string(c.frame));
-        if (c.shown == 0) {
-            EXPECT_TRUE(pixels.empty()) << c.frame;
-        }
-    }
 }
 
 } // namespace

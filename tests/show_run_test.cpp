@@ -1,6 +1,8 @@
 // The whole show on the headless console: every stage long enough to show all
 // its stamps. Run under the sanitize configuration it proves the show clean.
+#include "effects/draw_random.h"
 #include "show_fixture.h"
+#include "tools/frame_digest.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,9 +29,15 @@ TEST_F(ShowTest, WholeShowRunsEveryStageToItsEnd)
         int stampedFrames; // frames showing the stage's stamp colour
     };
     std::vector<StageSeen> stages;
+    // Every frame the console shows, with its palette, in order: the driver's
+    // stage order, thresholds, caps, palette loads and clears between frames.
+    FrameDigest shown;
+    randomState = 1;
     // The text colours of the fire and the scene appear nowhere else in their pictures.
     const std::uint8_t stampColour[] = {254, 1};
     control().onUpdate = [&](const std::uint8_t* frame, const std::uint32_t* palette) {
+        shown.add(frame, 64000);
+        shown.addPalette(palette);
         if (static_cast<long>(stages.size()) < control().paletteLoads) {
             stages.push_back(StageSeen{control().updates, {}, 0});
             std::copy_n(palette, 256, stages.back().palette);
@@ -54,6 +62,7 @@ TEST_F(ShowTest, WholeShowRunsEveryStageToItsEnd)
     // The fire and the scene show their text on exactly the frames their tables give.
     EXPECT_EQ(stages[0].stampedFrames, (799 - 264 + 1) + (1299 - 801 + 1));
     EXPECT_EQ(stages[1].stampedFrames, 1499 - 201 + 1);
+    EXPECT_EQ(shown.value(), 0x58bdd76b44ac1b17u) << std::hex << "whole-show digest now 0x" << shown.value();
 }
 
 } // namespace

@@ -66,44 +66,48 @@ protected:
     fs::path folder_;
 };
 
-TEST_F(LiveSound, UnplayableModulesEndTheShowBeforeAnyWindow)
+struct UnplayableCase {
+    const char* what;
+    void (*prepare)(const std::vector<char>& module);
+    const char* message;
+};
+
+void PrintTo(const UnplayableCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<char> prefix(const std::vector<char>& module, std::size_t bytes)
+{
+    return std::vector<char>(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(bytes));
+}
+
+class UnplayableModule : public LiveSound, public testing::WithParamInterface<UnplayableCase> {};
+
+TEST_P(UnplayableModule, EndsTheShowBeforeAnyWindow)
 {
     const std::vector<char> module = readFile(committedModule);
     ASSERT_GT(module.size(), 4000u);
-    struct Case {
-        const char* what;
-        std::function<void()> prepare;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"missing", [] {}, "zantor.xm: No such file or directory"},
-        {"directory", [] { fs::create_directory("zantor.xm"); }, "zantor.xm: Is a directory"},
-        {"empty", [] { writeModule({}); }, "zantor.xm: empty file, not a module that can be played"},
-        {"garbage", [] { writeModule(std::vector<char>(5000, 'x')); },
-         "zantor.xm: not a module that can be played"},
-        {"truncated header",
-         [&module] { writeModule(std::vector<char>(module.begin(), module.begin() + 200)); },
-         "zantor.xm: truncated or damaged, not a module that can be played"},
-    };
-    for (const Case& c : cases) {
-        fs::remove_all("zantor.xm");
-        c.prepare();
-        std::string out;
-        EXPECT_EQ(runCapturing(out), 1) << c.what;
-        EXPECT_EQ(out, std::string("\nMIDAS error: ") + c.message + "\n") << c.what;
-        EXPECT_EQ(ptc::headless::control().opens, 0) << c.what;
-    }
-}
-
-TEST_F(LiveSound, TruncatedSampleDataIsRefused)
-{
-    const std::vector<char> module = readFile(committedModule);
-    writeModule(std::vector<char>(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(module.size() / 2)));
+    GetParam().prepare(module);
     std::string out;
     EXPECT_EQ(runCapturing(out), 1);
-    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: truncated or damaged, not a module that can be played\n");
+    EXPECT_EQ(out, std::string("\nMIDAS error: ") + GetParam().message + "\n");
     EXPECT_EQ(ptc::headless::control().opens, 0);
 }
+
+const char* const damaged = "zantor.xm: truncated or damaged, not a module that can be played";
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, UnplayableModule,
+    testing::Values(
+        UnplayableCase{"missing", [](const std::vector<char>&) {}, "zantor.xm: No such file or directory"},
+        UnplayableCase{"directory", [](const std::vector<char>&) { fs::create_directory("zantor.xm"); },
+                       "zantor.xm: Is a directory"},
+        UnplayableCase{"empty", [](const std::vector<char>&) { writeModule({}); },
+                       "zantor.xm: empty file, not a module that can be played"},
+        UnplayableCase{"garbage", [](const std::vector<char>&) { writeModule(std::vector<char>(5000, 'x')); },
+                       "zantor.xm: not a module that can be played"},
+        UnplayableCase{"truncated_header", [](const std::vector<char>& m) { writeModule(prefix(m, 200)); }, damaged},
+        UnplayableCase{"truncated_samples", [](const std::vector<char>& m) { writeModule(prefix(m, m.size() / 2)); },
+                       damaged}),
+    [](const testing::TestParamInfo<UnplayableCase>& row) { return std::string(row.param.what); });
 
 TEST_F(LiveSound, AnAudioDeviceThatCannotStartIsReported)
 {

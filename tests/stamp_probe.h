@@ -2,6 +2,7 @@
 // Finds which credits stamps an effect draws on a frame: the frame is drawn by
 // two identical effects, one with the credits sheet and one with a blank sheet,
 // and the pixels that differ are the stamps.
+#include "driver/show_table.h"
 #include "platform/ptc_backend.h"
 #include "render/picture.h"
 
@@ -15,15 +16,15 @@ struct StampRect {
     int x0, y0, x1, y1; // destination, inclusive
 };
 
-template <typename E>
-std::vector<std::pair<int, int>> stampPixels(int frameCount, std::uint8_t colour, int rowLimit = 200)
+inline std::vector<std::pair<int, int>> stampPixels(const Stage& stage, int frameCount, std::uint8_t colour,
+                                                    int rowLimit)
 {
     ptc::selectBackend(ptc::Backend::headless);
     decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     const std::array<std::uint8_t, 64000> sheet = CreditSheet;
     std::vector<std::uint8_t> frames[2];
     for (int blank = 0; blank < 2; ++blank) {
-        auto effect = std::make_unique<E>();
+        std::unique_ptr<Effect> effect = stage.make();
         effect->setupPalette();
         frames[blank].assign(64000, 0);
         effect->pixels = frames[blank].data();
@@ -42,24 +43,4 @@ std::vector<std::pair<int, int>> stampPixels(int frameCount, std::uint8_t colour
             differ.emplace_back(i % 320, i / 320);
         }
     return differ;
-}
-
-// Every stamped pixel lies in one of the expected rectangles and each of them got ink.
-inline void expectStamps(const std::vector<std::pair<int, int>>& pixels, const std::vector<StampRect>& expected,
-                         const std::string& what)
-{
-    std::vector<int> hits(expected.size(), 0);
-    for (auto [x, y] : pixels) {
-        bool inside = false;
-        for (std::size_t r = 0; r < expected.size(); ++r)
-            if (x >= expected[r].x0 && x <= expected[r].x1 && y >= expected[r].y0 && y <= expected[r].y1) {
-                ++hits[r];
-                inside = true;
-            }
-        EXPECT_TRUE(inside) << what << ": stamped pixel at " << x << "," << y;
-        if (!inside)
-            return;
-    }
-    for (std::size_t r = 0; r < expected.size(); ++r)
-        EXPECT_GT(hits[r], 10) << what << ": no ink in stamp " << r;
 }

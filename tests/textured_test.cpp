@@ -1,10 +1,12 @@
 #include "effects/textured_cube_effect.h"
 #include "platform/ptc_backend.h"
+#include "render/picture.h"
 #include "effect_fixture.h"
-#include "stamp_probe.h"
+#include "guarded_buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <random>
@@ -128,22 +130,47 @@ TEST_F(TexturedTriangle, TexturesAreInterpolatedDownAndAcross)
     EXPECT_EQ(row(frame, 127).front(), std::make_pair(100, 129 + 63));
 }
 
-// Corners anywhere in the projection's range with texels 0..127: every write
-// inside the frame and every read inside the exactly sized texture (checked by
-// the sanitizer build), and off-screen rows cost nothing.
+// Corners anywhere in the projection's range with texels 0..127: nothing
+// written outside the frame, no texel read from outside the texture (its guard
+// bands hold a colour the texture lacks), and off-screen rows skipped.
 TEST_F(TexturedTriangle, AnyCornersStayInsideFrameAndTexture)
 {
+    constexpr std::uint8_t outsideTexel = 0xEE;
+    GuardedBuffer guardedTexture(16384, outsideTexel);
+    std::copy_n(texture.get(), 16384, guardedTexture.data());
+    ASSERT_EQ(std::count(guardedTexture.begin(), guardedTexture.end(), outsideTexel), 0);
+    GuardedBuffer f(64000, 0xAB);
+    auto drawFace = [&](std::initializer_list<std::array<int, 4>> corners) {
+        MeshFace face{};
+        int j = 0;
+        for (const auto& c : corners) {
+            face.screen[j][0] = c[0];
+            face.screen[j][1] = c[1];
+            face.texCoord[j][0] = c[2];
+            face.texCoord[j][1] = c[3];
+            ++j;
+        }
+        face.texture = guardedTexture.data();
+        std::fill(f.begin(), f.end(), 0);
+        cube->drawTexturedTriangle(face, f.data());
+        EXPECT_EQ(std::count(f.begin(), f.end(), outsideTexel), 0) << "a texel from outside the texture";
+        return std::count(f.begin(), f.end(), 0) < 64000;
+    };
     std::mt19937 random(2026);
     std::uniform_int_distribution<int> near(-400, 700);
     std::uniform_int_distribution<int> far(-1000000000, 1000000000);
     std::uniform_int_distribution<int> texel(0, 127);
+    int covering = 0;
     for (int i = 0; i < 4000; ++i) {
         auto coordinate = [&] { return i % 2 ? far(random) : near(random); };
-        draw({{coordinate(), coordinate(), texel(random), texel(random)},
-              {coordinate(), coordinate(), texel(random), texel(random)},
-              {coordinate(), coordinate(), texel(random), texel(random)}});
+        covering += drawFace({{coordinate(), coordinate(), texel(random), texel(random)},
+                              {coordinate(), coordinate(), texel(random), texel(random)},
+                              {coordinate(), coordinate(), texel(random), texel(random)}});
+        ASSERT_TRUE(f.guardsIntact()) << "face " << i << " wrote outside the frame";
     }
-    draw({{INT_MIN, INT_MIN, 0, 127}, {INT_MAX, 0, 127, 0}, {0, INT_MAX, 127, 127}});
+    EXPECT_GT(covering, 100);
+    EXPECT_TRUE(drawFace({{INT_MIN, INT_MIN, 0, 127}, {INT_MAX, 0, 127, 0}, {0, INT_MAX, 127, 127}}));
+    EXPECT_TRUE(f.guardsIntact());
 }
 
 TEST_F(TexturedTriangle, ATexelOneBelowZeroWrapsIntoTheTexture)
@@ -252,19 +279,6 @@ TEST_F(Cube, FramesPastTheViewerPlaneStayClean)
             nearest = std::min(nearest, effect->viewerDistance + static_cast<double>(effect->firstMesh.rotated[v][2]));
     }
     EXPECT_LT(nearest, 0.0) << "some corner passed behind the viewer";
-}
-
-TEST(CubeStamps, HandleAndWordBetweenFrames401And899)
-{
-    const std::vector<StampRect> both{{100, 20, 254, 33}, {140, 44, 192, 53}};
-    for (int f : {400, 401, 899, 900}) {
-        const auto pixels = stampPixels<TexturedCubeEffect>(f, 240);
-        if (f == 401 || f == 899) {
-            expectStamps(pixels, both, "frame " + std::to_string(f));
-        } else {
-            EXPECT_TRUE(pixels.empty()) << f;
-        }
-    }
 }
 
 } // namespace

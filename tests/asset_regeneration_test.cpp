@@ -1,0 +1,57 @@
+// Every committed asset is exactly what its generator in tools/ writes, so the
+// generators stay the one source of the pictures, the sprite and the music.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+std::vector<char> bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Generator {
+    const char* program;
+    std::string leadingArguments;  // before the output files
+    std::vector<std::string> assets; // committed files, in the order the program writes them
+};
+
+void PrintTo(const Generator& g, std::ostream* out) { *out << g.program; }
+
+class Regeneration : public testing::TestWithParam<Generator> {};
+
+TEST_P(Regeneration, RebuildsTheCommittedFilesByteForByte)
+{
+    const Generator& g = GetParam();
+    std::string command = std::string(ZANTOR_BINARY_DIR) + "/" + g.program + " " + g.leadingArguments;
+    std::vector<std::string> rebuilt;
+    for (const std::string& asset : g.assets) {
+        rebuilt.push_back(testing::TempDir() + "zantor-" + std::to_string(getpid()) + "-" + asset);
+        command += " " + rebuilt.back();
+    }
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (std::size_t i = 0; i < g.assets.size(); ++i) {
+        const std::vector<char> fresh = bytesOf(rebuilt[i]);
+        std::remove(rebuilt[i].c_str());
+        EXPECT_FALSE(fresh.empty()) << rebuilt[i];
+        EXPECT_TRUE(fresh == bytesOf(std::string(ZANTOR_SOURCE_DIR) + "/assets/" + g.assets[i]))
+            << "assets/" << g.assets[i] << " is not what tools/" << g.program << " writes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryGenerator, Regeneration,
+                         testing::Values(Generator{"make_music", "", {"zantor.xm"}},
+                                         Generator{"make_blob", "", {"blob.raw"}},
+                                         Generator{"make_pictures", ZANTOR_PICTURE_FONT,
+                                                   {"credits.pcx", "texture.pcx"}}),
+                         [](const testing::TestParamInfo<Generator>& row) { return std::string(row.param.program); });
+
+} // namespace
