@@ -2,7 +2,7 @@
 // the cost of writing 64000 bytes as the yardstick.
 #include "effects/fire_effect.h"
 #include "effects/plasma_effect.h"
-#include "effects/scene_effect.h"
+#include "render/scene_effect.h"
 #include "effects/textured_cube_effect.h"
 #include "platform/ptc.h"
 #include "platform/ptc_backend.h"

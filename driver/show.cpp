@@ -36,7 +36,7 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
         effect.bindFrameBuffer(surface);
         effect.renderFrame();
         surface.unlock();
-        const ptc::Area area(0, 0, 320, 200);
+        const ptc::Area area(0, 0, frameWidth, frameHeight);
         surface.copy(console, area, area);
         console.update();
         surface.clear();
@@ -61,11 +61,11 @@ void runDisplay(const ShowOptions& options, MIDASmodulePlayHandle play)
         auto format = std::make_unique<ptc::Format>(8);
         auto console = std::make_unique<ptc::Console>();
         auto timer = std::make_unique<ptc::Timer>();
-        decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
-        auto surface = std::make_unique<ptc::Surface>(320, 200, *format);
+        decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
+        auto surface = std::make_unique<ptc::Surface>(frameWidth, frameHeight, *format);
         if (options.windowed)
             console->option("windowed output");
-        console->open("Zantor - Norix 1999", 320, 200, *format, 0);
+        console->open("Zantor - Norix 1999", frameWidth, frameHeight, *format, 0);
         for (auto& effect : effects)
             effect->setupPalette();
         timer->start();

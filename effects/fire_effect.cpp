@@ -63,8 +63,8 @@ constexpr TextStamp stamps[] = {
     {801, 1299, 177, 6, 290, 20, 120, 70},
 };
 
-constexpr int coolRowsEnd = 180 * 320;
-constexpr int shownHeat = 160 * 320;
+constexpr int coolRowsEnd = 180 * frameWidth;
+constexpr int shownHeat = 160 * frameWidth;
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
@@ -125,7 +125,7 @@ void FireEffect::addBlob(int x, int y)
     static_assert(blobSpriteColumns % 16 == 0);
     const std::int64_t origin = static_cast<std::int64_t>(width) * y + x + 240;
     for (int r = 0; r < blobSpriteRows; ++r) {
-        std::uint8_t* target = pixels + origin + 320 * r;
+        std::uint8_t* target = pixels + origin + frameWidth * r;
         const std::uint8_t* source = blob_sprite + r * blobSpriteColumns;
         for (int c = 0; c < blobSpriteColumns; c += 16) {
             Bytes16 sum, add;
@@ -139,14 +139,14 @@ void FireEffect::addBlob(int x, int y)
 
 void FireEffect::seedHeat()
 {
-    for (int x = 0; x < 320; ++x) {
+    for (int x = 0; x < frameWidth; ++x) {
         heatCurrent[200][x] = static_cast<std::uint8_t>(drawRandom() % 50 + 1);
         heatCurrent[201][x] = static_cast<std::uint8_t>(drawRandom() % 50 + 1);
     }
-    const int h = drawRandom() % 320;
+    const int h = drawRandom() % frameWidth;
     std::uint8_t* heat = &heatCurrent[0][0];
     for (int d : {-321, -320, -319, -1, 0, 1, 319, 320, 321})
-        heat[201 * 320 + h + d] = 55;
+        heat[201 * frameWidth + h + d] = 55;
 }
 
 void FireEffect::spreadHeat()
@@ -162,7 +162,7 @@ void FireEffect::spreadHeat()
         std::memcpy(&bytes, previous + at, 8);
         return __builtin_convertvector(bytes, Words8);
     };
-    for (int j = shownHeat; j < 200 * 320; j += 8) {
+    for (int j = shownHeat; j < frameBytes; j += 8) {
         const Words8 sum = load(j + 319) + load(j + 320) + load(j + 321) + load(j + 640);
         Words8 v = sum >> 2;
         if (j < coolRowsEnd)
@@ -183,7 +183,7 @@ void FireEffect::renderFrame()
     stampActive(stamps, 254);
     seedHeat();
     spreadHeat();
-    std::memcpy(pixels + shownHeat, &heatCurrent[160][0], 40 * 320);
-    std::memcpy(&heatPrevious[160][0], &heatCurrent[160][0], 42 * 320);
+    std::memcpy(pixels + shownHeat, &heatCurrent[160][0], 40 * frameWidth);
+    std::memcpy(&heatPrevious[160][0], &heatCurrent[160][0], 42 * frameWidth);
     ++frameCount;
 }

@@ -22,8 +22,8 @@ public:
     void seedHeat();
     void spreadHeat();
 
-    std::uint8_t heatPrevious[heatRows][320] = {};
-    std::uint8_t heatCurrent[heatRows][320] = {};
+    std::uint8_t heatPrevious[heatRows][frameWidth] = {};
+    std::uint8_t heatCurrent[heatRows][frameWidth] = {};
 
 private:
     // One term of a blob path: amplitude times sine (or cosine) of t / divisor.

@@ -1,5 +1,5 @@
 #pragma once
-#include "effects/scene_effect.h"
+#include "render/scene_effect.h"
 
 #include <cstdint>
 

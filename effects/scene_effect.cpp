@@ -1,11 +1,9 @@
-#include "effects/scene_effect.h"
+#include "render/scene_effect.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr double systemPi = 3.1415192;
 
 std::uint32_t packRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r * 65536 + g * 256 + b; }
 

@@ -48,14 +48,28 @@ void TexturedCubeEffect::loadCubeTexCoords()
                 firstMesh.faces[f].texCoord[j][k] = cubeTexCoords[f - 1][j][k];
 }
 
+void TexturedCubeEffect::drawTexturedFaces(Mesh& mesh)
+{
+    depthSort(1, visibleCount, mesh);
+    for (int k = visibleCount; k >= 1; --k) {
+        const MeshFace& face = mesh.faces[mesh.sortList[k].face];
+        if (face.visibility == 2)
+            drawTexturedTriangle(face, pixels);
+    }
+}
+
+void TexturedCubeEffect::drawTexturedTriangle(const MeshFace& face, std::uint8_t* buffer)
+{
+    fillTexturedTriangle(face, shortSideRows, longSideRows, buffer);
+}
+
 void TexturedCubeEffect::setupPalette()
 {
     std::uint32_t* entries = palette.lock();
     std::fill(cubeTexture, cubeTexture + sizeof cubeTexture, std::uint8_t{0});
     decodePicture(16384, cubeTexture, texture_picture, static_cast<int>(texture_pictureSize));
-    for (std::size_t i = 0; i < 256; ++i)
-        entries[i] = static_cast<std::uint32_t>(SharedPalette[3 * i]) << 16 |
-                     static_cast<std::uint32_t>(SharedPalette[3 * i + 1]) << 8 | SharedPalette[3 * i + 2];
+    for (int i = 0; i < 256; ++i)
+        entries[i] = sharedPaletteEntry(i);
     palette.unlock();
 }
 

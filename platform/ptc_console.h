@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/frame.h"
 #include "platform/key_queue.h"
 #include "platform/ptc_format.h"
 #include "platform/ptc_key.h"
@@ -18,8 +19,8 @@ class Display;
 // option "windowed output".
 class Console {
 public:
-    static constexpr int width = 320;
-    static constexpr int height = 200;
+    static constexpr int width = frameWidth;
+    static constexpr int height = frameHeight;
 
     Console();
     ~Console();

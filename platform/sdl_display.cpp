@@ -1,4 +1,5 @@
 #include "platform/display.h"
+#include "platform/frame.h"
 #include "platform/ptc_error.h"
 
 #define SDL_MAIN_HANDLED
@@ -10,9 +11,6 @@
 namespace ptc {
 
 namespace {
-
-constexpr int frameWidth = 320;
-constexpr int frameHeight = 200;
 
 [[noreturn]] void fail(const std::string& what)
 {

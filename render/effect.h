@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/frame.h"
 #include "platform/ptc_console.h"
 #include "platform/ptc_palette.h"
 #include "platform/ptc_surface.h"
@@ -15,13 +16,9 @@ struct TextStamp {
 
 // Base of the four effects: the effect's palette, the binding to the locked
 // surface's pixels, a frame counter and the 2D primitives the effects share.
-// Every primitive assumes a 320x200 frame of one byte per pixel.
+// Every primitive assumes the 320x200 frame of one byte per pixel.
 class Effect {
 public:
-    static constexpr int frameWidth = 320;
-    static constexpr int frameHeight = 200;
-    static constexpr int frameBytes = frameWidth * frameHeight;
-
     Effect();
     virtual ~Effect();
     Effect(const Effect&) = delete;

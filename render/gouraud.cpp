@@ -1,4 +1,6 @@
-#include "effects/scene_effect.h"
+#include "render/scene_effect.h"
+
+#include "render/fixed_point.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,18 +17,13 @@ struct Edge {
     }
 };
 
-std::int64_t step(std::int64_t from, std::int64_t to, std::int64_t rows)
-{
-    return rows == 0 ? 0 : (to - from) * 65536 / rows;
-}
-
 // Paints rows yStart..yEnd between two edges. Rows off the screen are stepped
 // over arithmetically, so a triangle of any height costs only its visible rows;
 // products of a step and a row count never exceed the edge's own extent.
 void paintRows(std::int64_t yStart, std::int64_t yEnd, Edge longEdge, Edge shortEdge, std::uint8_t* buffer)
 {
     const std::int64_t first = std::max<std::int64_t>(yStart, 0);
-    const std::int64_t last = std::min<std::int64_t>(yEnd, 199);
+    const std::int64_t last = std::min<std::int64_t>(yEnd, lastRow);
     if (first > last)
         return;
     longEdge.advance(first - yStart);
@@ -67,14 +64,14 @@ void SceneEffect::drawGouraudTriangle(std::int32_t x1, std::int32_t y1, std::int
     const std::int64_t fx1 = static_cast<std::int64_t>(x1) * 65536, fc1 = static_cast<std::int64_t>(c1) * 65536;
     const std::int64_t fx2 = static_cast<std::int64_t>(x2) * 65536, fc2 = static_cast<std::int64_t>(c2) * 65536;
 
-    Edge longEdge{fx1, fc1, step(x1, x3, allRows), step(c1, c3, allRows)};
-    const Edge upperShort{fx1, fc1, step(x1, x2, upperRows), step(c1, c2, upperRows)};
+    Edge longEdge{fx1, fc1, fixedStep(x1, x3, allRows), fixedStep(c1, c3, allRows)};
+    const Edge upperShort{fx1, fc1, fixedStep(x1, x2, upperRows), fixedStep(c1, c2, upperRows)};
     paintRows(y1, y2, longEdge, upperShort, buffer);
 
     // The long edge goes on from where the upper part left it, one row back:
     // row y2 is painted again with the short edge exactly at corner 2.
     longEdge.advance(upperRows);
-    const Edge lowerShort{fx2, fc2, step(x2, x3, lowerRows), step(c2, c3, lowerRows)};
+    const Edge lowerShort{fx2, fc2, fixedStep(x2, x3, lowerRows), fixedStep(c2, c3, lowerRows)};
     paintRows(y2, y3, longEdge, lowerShort, buffer);
 }
 

@@ -1,4 +1,5 @@
 #include "render/effect.h"
+#include "render/fixed_point.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -33,24 +34,24 @@ void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::
         bx = x0;
         by = y0;
     }
-    if (by < 0 || ay > 199)
+    if (by < 0 || ay > lastRow)
         return;
     if (ay < 0) {
         ax = ax - truncate(product(bx - ax, ay) / static_cast<double>(by - ay));
         ay = 0;
     }
-    if (by > 199) {
-        bx = truncate(static_cast<double>(ax) + product(bx - ax, 199 - ay) / static_cast<double>(by - ay));
-        by = 199;
+    if (by > lastRow) {
+        bx = truncate(static_cast<double>(ax) + product(bx - ax, lastRow - ay) / static_cast<double>(by - ay));
+        by = lastRow;
     }
     // A line that still runs leftward after its own clip skips the rightward clip.
     bool leftward = false;
     if (bx < ax) {
-        if (ax < 0 || bx > 319)
+        if (ax < 0 || bx > lastColumn)
             return;
-        if (ax > 319) {
-            ay = ay + truncate(product(by - ay, 319 - ax) / static_cast<double>(bx - ax));
-            ax = 319;
+        if (ax > lastColumn) {
+            ay = ay + truncate(product(by - ay, lastColumn - ax) / static_cast<double>(bx - ax));
+            ax = lastColumn;
         }
         if (bx < 0) {
             by = truncate(static_cast<double>(ay) - product(by - ay, ax) / static_cast<double>(bx - ax));
@@ -59,15 +60,15 @@ void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::
         leftward = bx < ax;
     }
     if (!leftward) {
-        if (ax > 319 || bx < 0)
+        if (ax > lastColumn || bx < 0)
             return;
         if (ax < 0) {
             ay = ay - truncate(product(by - ay, ax) / static_cast<double>(bx - ax));
             ax = 0;
         }
-        if (bx > 319) {
-            by = truncate(static_cast<double>(ay) + product(by - ay, 319 - ax) / static_cast<double>(bx - ax));
-            bx = 319;
+        if (bx > lastColumn) {
+            by = truncate(static_cast<double>(ay) + product(by - ay, lastColumn - ax) / static_cast<double>(bx - ax));
+            bx = lastColumn;
         }
     }
 
@@ -75,7 +76,7 @@ void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::
     const std::int64_t dy = by - ay;
     if (std::llabs(dy) >= std::llabs(dx)) {
         // Steep, exact diagonals and single points alike: one pixel per row.
-        const std::int64_t step = dy == 0 ? 0 : (dx * 65536) / dy;
+        const std::int64_t step = fixedStep(ax, bx, dy);
         std::int64_t x = ax * 65536;
         for (std::int64_t y = ay; y <= by; ++y) {
             putPixel(static_cast<int>(x >> 16), static_cast<int>(y), colour, buffer);
@@ -86,7 +87,7 @@ void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::
             std::swap(ax, bx);
             std::swap(ay, by);
         }
-        const std::int64_t step = ((by - ay) * 65536) / (bx - ax);
+        const std::int64_t step = fixedStep(ay, by, bx - ax);
         std::int64_t y = ay * 65536;
         for (std::int64_t x = ax; x <= bx; ++x) {
             putPixel(static_cast<int>(x), static_cast<int>(y >> 16), colour, buffer);

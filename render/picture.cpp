@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cstddef>
 
-std::array<std::uint8_t, 64000> CreditSheet{};
+std::array<std::uint8_t, frameBytes> CreditSheet{};
 std::array<std::uint8_t, 768> SharedPalette{};
 
 namespace {
 constexpr std::int64_t headerBytes = 128;
 constexpr std::int64_t paletteBytes = 768;
 } // namespace
+
+std::uint32_t sharedPaletteEntry(int index)
+{
+    const auto at = static_cast<std::size_t>(3 * index);
+    return static_cast<std::uint32_t>(SharedPalette[at]) << 16 | static_cast<std::uint32_t>(SharedPalette[at + 1]) << 8 |
+           SharedPalette[at + 2];
+}
 
 bool decodePicture(int length, std::uint8_t* destination, const std::uint8_t* picture, int pictureSize)
 {

@@ -1,12 +1,17 @@
 #pragma once
+#include "platform/frame.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 // The decoded 320x200 credits picture: 0 is ink, 255 paper. Read only by stampText.
-extern std::array<std::uint8_t, 64000> CreditSheet;
+extern std::array<std::uint8_t, frameBytes> CreditSheet;
 // RGB palette (256 x 3 bytes) of the picture decoded last.
 extern std::array<std::uint8_t, 768> SharedPalette;
+
+// Entry `index` of SharedPalette as 0x00RRGGBB.
+std::uint32_t sharedPaletteEntry(int index);
 
 // Unpacks `length` pixels of an 8-bit run-length PCX picture into `destination`
 // and leaves its palette in SharedPalette. Reads nothing outside the picture's

@@ -1,11 +1,9 @@
-#include "effects/scene_effect.h"
+#include "render/scene_effect.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-constexpr double systemPi = 3.1415192; // the demo's own value of pi
 
 double wide(float v) { return static_cast<double>(v); }
 

@@ -12,7 +12,7 @@ void Effect::drawSpan(int xa, int xb, int ca, int cb, int y, std::uint8_t* buffe
     std::int64_t step = 0;
     if (right != left)
         step = ((cr - cl) * 256) / (right - left);
-    if (right < 0 || left > 319 || y > 199 || y < 0)
+    if (right < 0 || left > lastColumn || y > lastRow || y < 0)
         return;
     // The colour accumulator runs modulo 2^64: only its bits 8..15 reach the
     // frame, and those equal what 32-bit arithmetic gives wherever that does
@@ -22,8 +22,8 @@ void Effect::drawSpan(int xa, int xb, int ca, int cb, int y, std::uint8_t* buffe
         acc = (acc - static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(left)) & ~std::uint64_t{255};
         left = 0;
     }
-    if (right > 319)
-        right = 319;
+    if (right > lastColumn)
+        right = lastColumn;
     std::uint8_t* row = buffer + y * frameWidth;
     for (std::int64_t x = left; x <= right; ++x) {
         row[x] = static_cast<std::uint8_t>(acc >> 8);

@@ -1,4 +1,7 @@
-#include "effects/textured_cube_effect.h"
+#include "render/textured_triangle.h"
+
+#include "render/effect.h"
+#include "render/fixed_point.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,20 +12,16 @@ struct Corner {
     std::int64_t x, y, u, v;
 };
 
-std::int64_t perRow(std::int64_t from, std::int64_t to, std::int64_t rows)
-{
-    return rows == 0 ? 0 : (to - from) * 65536 / rows;
-}
-
 // Walks one edge from its upper corner a to its lower corner b, storing the
 // rows that lie on screen. Rows above the screen are stepped over at once; a
 // step times a row count never exceeds the edge's own extent.
 void walkEdge(const Corner& a, const Corner& b, EdgeRow* rows)
 {
     const std::int64_t height = b.y - a.y;
-    const std::int64_t dx = perRow(a.x, b.x, height), du = perRow(a.u, b.u, height), dv = perRow(a.v, b.v, height);
+    const std::int64_t dx = fixedStep(a.x, b.x, height), du = fixedStep(a.u, b.u, height),
+                       dv = fixedStep(a.v, b.v, height);
     const std::int64_t first = std::max<std::int64_t>(a.y, 0);
-    const std::int64_t last = std::min<std::int64_t>(b.y, 199);
+    const std::int64_t last = std::min<std::int64_t>(b.y, lastRow);
     const std::int64_t skipped = first - a.y;
     std::int64_t x = a.x * 65536 + skipped * dx, u = a.u * 65536 + skipped * du, v = a.v * 65536 + skipped * dv;
     for (std::int64_t y = first; y <= last; ++y) {
@@ -36,17 +35,7 @@ void walkEdge(const Corner& a, const Corner& b, EdgeRow* rows)
 
 } // namespace
 
-void TexturedCubeEffect::drawTexturedFaces(Mesh& mesh)
-{
-    depthSort(1, visibleCount, mesh);
-    for (int k = visibleCount; k >= 1; --k) {
-        const MeshFace& face = mesh.faces[mesh.sortList[k].face];
-        if (face.visibility == 2)
-            drawTexturedTriangle(face, pixels);
-    }
-}
-
-void TexturedCubeEffect::drawTexturedTriangle(const MeshFace& face, std::uint8_t* buffer)
+void fillTexturedTriangle(const MeshFace& face, EdgeRow* shortSideRows, EdgeRow* longSideRows, std::uint8_t* buffer)
 {
     Corner c[3];
     for (int j = 0; j < 3; ++j)
@@ -63,8 +52,8 @@ void TexturedCubeEffect::drawTexturedTriangle(const MeshFace& face, std::uint8_t
     walkEdge(c[1], c[2], shortSideRows);
 
     const std::int64_t top = std::max<std::int64_t>(c[0].y, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(c[2].y, 199);
-    if (top > 199 || bottom < 0 || top > bottom)
+    const std::int64_t bottom = std::min<std::int64_t>(c[2].y, lastRow);
+    if (top > lastRow || bottom < 0 || top > bottom)
         return;
 
     for (std::int64_t y = top; y <= bottom; ++y) {
@@ -75,11 +64,7 @@ void TexturedCubeEffect::drawTexturedTriangle(const MeshFace& face, std::uint8_t
         const EdgeRow& right = shortIsLeft ? l : s;
         std::int64_t xL = left.x, uL = left.u, vL = left.v;
         std::int64_t xR = right.x;
-        std::int64_t stepU = 0, stepV = 0;
-        if (xR != xL) {
-            stepU = (right.u - uL) * 65536 / (xR - xL);
-            stepV = (right.v - vL) * 65536 / (xR - xL);
-        }
+        const std::int64_t stepU = fixedStep(uL, right.u, xR - xL), stepV = fixedStep(vL, right.v, xR - xL);
         if (xL < 0) {
             if (xR <= 0)
                 continue;
@@ -88,19 +73,19 @@ void TexturedCubeEffect::drawTexturedTriangle(const MeshFace& face, std::uint8_t
             vL = (vL * 65536 - xL * stepV) >> 16;
             xL = 0;
         }
-        if (xL > 319)
+        if (xL > lastColumn)
             continue;
-        if (xR > 319) {
-            if (xL >= 319)
+        if (xR > lastColumn) {
+            if (xL >= lastColumn)
                 continue;
-            xR = 319;
+            xR = lastColumn;
         }
         std::int64_t u = uL * 65536, v = vL * 65536;
         for (std::int64_t x = xL; x <= xR; ++x) {
             // The dropped fraction can carry a coordinate one texel below 0 at a
             // span's end; the offset wraps into the texture instead of before it.
             const std::int64_t offset = (u >> 16) + (v >> 16) * 128;
-            putPixel(static_cast<int>(x), static_cast<int>(y), face.texture[offset & 16383], buffer);
+            Effect::putPixel(static_cast<int>(x), static_cast<int>(y), face.texture[offset & 16383], buffer);
             u += stepU;
             v += stepV;
         }

@@ -97,7 +97,7 @@ TEST_P(GoldenFrames, PaletteAndEveryFrameMatchTheirDigests)
         FrameDigest block;
         std::array<std::uint32_t, blockFrames> states{};
         for (long f = 0; f < blockFrames; ++f) {
-            block.add(frames.next(), Effect::frameBytes);
+            block.add(frames.next(), frameBytes);
             states[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(block.value());
         }
         const auto chain = golden.chains.find(first);

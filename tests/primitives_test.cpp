@@ -15,12 +15,12 @@ namespace {
 using Frame = std::vector<std::uint8_t>;
 using Pixel = std::pair<int, int>;
 
-Frame blankFrame() { return Frame(Effect::frameBytes, 0); }
+Frame blankFrame() { return Frame(frameBytes, 0); }
 
 std::set<Pixel> litPixels(const Frame& f)
 {
     std::set<Pixel> lit;
-    for (int i = 0; i < Effect::frameBytes; ++i)
+    for (int i = 0; i < frameBytes; ++i)
         if (f[static_cast<std::size_t>(i)] != 0)
             lit.insert({i % 320, i / 320});
     return lit;
@@ -165,7 +165,7 @@ TEST_F(StampText, CopiesInkAsOneColourAndLeavesPaperAlone)
     CreditSheet[10 * 320 + 20] = 0;
     CreditSheet[12 * 320 + 22] = 0;
     CreditSheet[12 * 320 + 23] = 7; // not ink
-    Frame f(Effect::frameBytes, 5);
+    Frame f(frameBytes, 5);
     Effect::stampText(20, 10, 23, 12, 100, 50, 254, f.data());
     EXPECT_EQ(f[50 * 320 + 100], 254);
     EXPECT_EQ(f[52 * 320 + 102], 254);

@@ -1,5 +1,5 @@
 #include "assets/mesh_tables.h"
-#include "effects/scene_effect.h"
+#include "render/scene_effect.h"
 #include "platform/ptc_backend.h"
 #include "effect_fixture.h"
 

@@ -103,15 +103,13 @@ bool writeSheet(const std::string& dir, std::string& error)
     std::uint32_t grey[256];
     for (std::uint32_t i = 0; i < 256; ++i)
         grey[i] = i * 0x010101u;
-    if (!writeIndexedPng(dir + "/credits.png", 320, 200, CreditSheet.data(), grey, error))
+    if (!writeIndexedPng(dir + "/credits.png", frameWidth, frameHeight, CreditSheet.data(), grey, error))
         return false;
     std::vector<std::uint8_t> texture(128 * 128, 0);
     decodePicture(16384, texture.data(), texture_picture, static_cast<int>(texture_pictureSize));
     std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = static_cast<std::uint32_t>(SharedPalette[static_cast<std::size_t>(i * 3)] << 16 |
-                                                SharedPalette[static_cast<std::size_t>(i * 3 + 1)] << 8 |
-                                                SharedPalette[static_cast<std::size_t>(i * 3 + 2)]);
+        colours[i] = sharedPaletteEntry(i);
     return writeIndexedPng(dir + "/texture.png", 128, 128, texture.data(), colours, error);
 }
 
@@ -125,7 +123,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ptc::selectBackend(ptc::Backend::headless);
-    decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
+    decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     std::string error;
     if (o.sheet) {
         if (!writeSheet(o.out, error)) {
@@ -148,9 +146,9 @@ int main(int argc, char** argv)
                 continue;
             std::snprintf(frameName, sizeof frameName, "%05ld", frame);
             const std::string base = o.out + "/" + o.effect + "-" + frameName;
-            const bool ok = o.png ? writeIndexedPng(base + ".png", Effect::frameWidth, Effect::frameHeight, pixels,
+            const bool ok = o.png ? writeIndexedPng(base + ".png", frameWidth, frameHeight, pixels,
                                                     frames.palette(), error)
-                                  : writeFile(base + ".raw", pixels, Effect::frameBytes, error);
+                                  : writeFile(base + ".raw", pixels, frameBytes, error);
             if (!ok) {
                 std::fprintf(stderr, "demo_render: %s\n", error.c_str());
                 return 1;

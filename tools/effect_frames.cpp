@@ -4,7 +4,7 @@
 
 EffectFrames::EffectFrames(std::unique_ptr<Effect> effect) : effect_(std::move(effect))
 {
-    decodePicture(Effect::frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
+    decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     effect_->setupPalette();
 }
 

@@ -19,6 +19,6 @@ public:
 private:
     std::unique_ptr<Effect> effect_;
     ptc::Format format_{8};
-    ptc::Surface surface_{Effect::frameWidth, Effect::frameHeight, format_};
+    ptc::Surface surface_{frameWidth, frameHeight, format_};
     long drawn_ = 0;
 };

@@ -58,7 +58,7 @@ int main(int argc, char** argv)
             FrameDigest block;
             std::fprintf(chain, "%-8s%-7ld", stage.name, first);
             for (long f = first; f < first + blockFrames; ++f) {
-                block.add(frames.next(), Effect::frameBytes);
+                block.add(frames.next(), frameBytes);
                 std::fprintf(chain, " %08" PRIx32, static_cast<std::uint32_t>(block.value()));
             }
             std::fputc('\n', chain);

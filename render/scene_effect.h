@@ -5,18 +5,22 @@
 #include <array>
 #include <cstdint>
 
-// The second effect, "3D1": a tetrakis solid and a star, Gouraud-shaded over a
-// computed background, swelling and shrinking. Also the base of the other two
-// 3D effects: it carries the meshes, light, tables and the 3D pipeline.
+// The 3D effect: two mesh slots, the light, the sine and cosine tables, a
+// background, and the pipeline and drawing operations every 3D effect shares
+// (defined here in render/). It is also the second effect of the show, "3D1",
+// whose constructor, palette, background and frame live in effects/, and the
+// base the textured cube and the plasma build on.
 class SceneEffect : public Effect {
 public:
+    static constexpr double systemPi = 3.1415192; // the demo's own value of pi
+
     SceneEffect();
     void setupPalette() override;
     void renderFrame() override;
 
     void buildBackground(int pattern);
 
-    // The 3D pipeline (render/pipeline.cpp, render/depth_sort.cpp).
+    // The 3D pipeline.
     void buildTrigTables();
     void computeNormals(Mesh& mesh, const std::int32_t light[3], float unit[3]);
     std::array<float, 3> faceCross(const Mesh& mesh, int face) const;
@@ -26,7 +30,7 @@ public:
     void cullAndLight(Mesh& mesh);
     void depthSort(int first, int last, Mesh& mesh);
 
-    // Drawing (render/gouraud.cpp, render/wireframe.cpp).
+    // Drawing.
     void drawShadedFaces(Mesh& mesh);
     static void drawGouraudTriangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                                     std::int32_t x3, std::int32_t y3, std::int32_t c1, std::int32_t c2,
