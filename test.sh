@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit tests, the whole show, demo_render and the
-# end-to-end window test, first optimised, then again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# Builds and runs every test: unit tests, the golden frames, the whole show,
+# demo_render and the end-to-end window test.
+#   ./test.sh            optimised, then under AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./test.sh release    optimised only
+#   ./test.sh sanitize   sanitizers only
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh
+case "${1:-all}" in
+    all) configs=(Release Sanitize) ;;
+    release) configs=(Release) ;;
+    sanitize) configs=(Sanitize) ;;
+    *) echo "usage: ./test.sh [release|sanitize]" >&2; exit 2 ;;
+esac
+bash scripts/install-deps.sh test
 jobs=$(nproc)
-for config in Release Sanitize; do
+for config in "${configs[@]}"; do
     dir=build/$(echo "$config" | tr 'A-Z' 'a-z')
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$config" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$config" -DZANTOR_TESTS=ON >/dev/null
     cmake --build "$dir" -j"$jobs"
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done

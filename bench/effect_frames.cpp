@@ -1,17 +1,17 @@
 // One benchmark per effect frame (renderFrame on a bound 320x200 surface) and
 // the cost of writing 64000 bytes as the yardstick.
-#include "effects/fire_effect.h"
+#include "driver/show_table.h"
 #include "effects/plasma_effect.h"
-#include "render/scene_effect.h"
 #include "effects/textured_cube_effect.h"
 #include "platform/ptc.h"
-#include "platform/ptc_backend.h"
 #include "render/picture.h"
+#include "tools/effect_frames.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -29,36 +29,31 @@ void memsetBaseline(benchmark::State& state)
 BENCHMARK(memsetBaseline);
 
 // Renders `skip` frames first, so the effect is measured in a chosen part of its cycle.
-template <typename E> void effectFrame(benchmark::State& state)
+void effectFrame(benchmark::State& state, const Stage& stage, long skip)
 {
-    ptc::selectBackend(ptc::Backend::headless);
-    decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
-    auto effect = std::make_unique<E>();
-    effect->setupPalette();
-    ptc::Surface surface(320, 200, ptc::Format(8));
-    for (long i = 0; i < state.range(0); ++i) {
-        effect->bindFrameBuffer(surface);
-        effect->renderFrame();
-        surface.unlock();
-        surface.clear();
-    }
+    EffectFrames frames(stage.make());
+    for (long i = 0; i < skip; ++i)
+        frames.next();
     for (auto _ : state) {
-        effect->bindFrameBuffer(surface);
-        effect->renderFrame();
-        surface.unlock();
-        benchmark::DoNotOptimize(effect->pixels);
+        benchmark::DoNotOptimize(frames.next());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK_TEMPLATE(effectFrame, FireEffect)->Arg(700);
-BENCHMARK_TEMPLATE(effectFrame, SceneEffect)->Arg(900);
+
+// Every stage of the show at a frame in the middle of its text.
+const bool registered = [] {
+    const long skip[] = {700, 900, 250, 600};
+    for (std::size_t i = 0; i < showTable.size(); ++i)
+        benchmark::RegisterBenchmark((std::string("effectFrame/") + showTable[i].name).c_str(), effectFrame,
+                                     showTable[i], skip[i]);
+    return true;
+}();
 
 // One chosen frame of the cube again and again: the cube's state is put back
 // (outside the timing) before each run, so frame 139 stays the largest view
 // (z = -340) and frame 250 a typical one.
 void cubeFrame(benchmark::State& state)
 {
-    ptc::selectBackend(ptc::Backend::headless);
     decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     auto cube = std::make_unique<TexturedCubeEffect>();
     cube->setupPalette();
@@ -82,12 +77,10 @@ void cubeFrame(benchmark::State& state)
     }
 }
 BENCHMARK(cubeFrame)->Arg(139)->Arg(250);
-BENCHMARK_TEMPLATE(effectFrame, PlasmaEffect)->Arg(600);
 
 // The plasma fill alone: every pixel of the frame, against the memset baseline.
 void plasmaFill(benchmark::State& state)
 {
-    ptc::selectBackend(ptc::Backend::headless);
     auto plasma = std::make_unique<PlasmaEffect>();
     std::vector<std::uint8_t> frame(64000);
     plasma->pixels = frame.data();

@@ -1,13 +1,12 @@
 #include "driver/show.h"
 
-#include "driver/show_table.h"
 #include "platform/midas.h"
 #include "platform/ptc.h"
 #include "render/picture.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,16 +50,18 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
 
 // Everything between sound start-up and sound shut-down. Console failures are
 // reported here; the objects made so far are released in reverse order.
-void runDisplay(const ShowOptions& options, MIDASmodulePlayHandle play)
+void runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::span<const Stage> stages,
+                MIDASmodulePlayHandle play)
 {
     try {
-        std::array<std::unique_ptr<Effect>, showTable.size()> effects;
-        for (std::size_t i = 0; i < showTable.size(); ++i)
-            effects[i] = showTable[i].make();
+        std::vector<std::unique_ptr<Effect>> effects;
+        effects.reserve(stages.size());
+        for (const Stage& stage : stages)
+            effects.push_back(stage.make());
 
         auto format = std::make_unique<ptc::Format>(8);
-        auto console = std::make_unique<ptc::Console>();
-        auto timer = std::make_unique<ptc::Timer>();
+        auto console = std::make_unique<ptc::Console>(platform.display());
+        auto timer = std::make_unique<ptc::Timer>(*platform.clock);
         decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
         auto surface = std::make_unique<ptc::Surface>(frameWidth, frameHeight, *format);
         if (options.windowed)
@@ -72,7 +73,7 @@ void runDisplay(const ShowOptions& options, MIDASmodulePlayHandle play)
 
         bool quit = false;
         for (std::size_t i = 0; i < effects.size(); ++i)
-            runStage(*effects[i], showTable[i], *console, *surface, *timer, play, quit);
+            runStage(*effects[i], stages[i], *console, *surface, *timer, play, quit);
 
         for (auto& effect : effects)
             effect.reset();
@@ -89,8 +90,9 @@ void runDisplay(const ShowOptions& options, MIDASmodulePlayHandle play)
 
 } // namespace
 
-int runShow(const ShowOptions& options)
+int runShow(const ShowOptions& options, const ShowPlatform& platform, std::span<const Stage> stages)
 {
+    midas::selectSoundBackend(platform.sound());
     if (!MIDASstartup() || !MIDASconfig() || !MIDASinit() || !MIDASstartBackgroundPlay(0))
         return soundFailure();
     MIDASmodule module = MIDASloadModule("zantor.xm");
@@ -101,7 +103,7 @@ int runShow(const ShowOptions& options)
     if (play == 0)
         return soundFailure();
 
-    runDisplay(options, play);
+    runDisplay(options, platform, stages, play);
 
     if (!MIDASstopModule(play) || !MIDASfreeModule(module) || !MIDASstopBackgroundPlay() || !MIDASclose())
         return soundFailure();

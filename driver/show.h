@@ -1,8 +1,26 @@
 #pragma once
+#include "driver/show_table.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/sound_backend.h"
+
+#include <functional>
+#include <memory>
+#include <span>
 
 struct ShowOptions {
     bool windowed = false;
 };
 
-// Plays the whole show; returns the process exit code.
-int runShow(const ShowOptions& options);
+// What the show runs on: the screen, the sound card and the machine's clock,
+// unless others are handed in (a recording display, a scripted or silent
+// sound, a virtual clock).
+struct ShowPlatform {
+    std::function<std::unique_ptr<ptc::Display>()> display = ptc::makeSdlDisplay;
+    std::function<std::unique_ptr<midas::SoundBackend>()> sound = midas::makeLiveSound;
+    ptc::Clock* clock = &ptc::steadyClock();
+};
+
+// Plays the whole show, stage after stage; returns the process exit code.
+int runShow(const ShowOptions& options, const ShowPlatform& platform = {},
+            std::span<const Stage> stages = showTable);

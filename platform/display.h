@@ -13,13 +13,15 @@ public:
     virtual ~Display() = default;
     virtual void open(const std::string& title, bool windowed) = 0;
     virtual void close() = 0;
-    // frame: 320x200 palette indices; palette: 256 entries 0x00RRGGBB.
-    virtual void present(const std::uint8_t* frame, const std::uint32_t* palette) = 0;
+    // 256 entries 0x00RRGGBB that colour the frames presented from now on.
+    virtual void setPalette(const std::uint32_t* palette) = 0;
+    // frame: 320x200 palette indices.
+    virtual void present(const std::uint8_t* frame) = 0;
     // Moves typed keys (and a request to close, as Escape) into the queue.
     virtual void pumpEvents(KeyQueue& keys) = 0;
 };
 
+// A window or the full screen, through SDL2.
 std::unique_ptr<Display> makeSdlDisplay();
-std::unique_ptr<Display> makeHeadlessDisplay();
 
 } // namespace ptc

@@ -31,8 +31,4 @@ private:
     std::size_t count_ = 0;
 };
 
-namespace headless {
-KeyQueue& pendingKeys();
-}
-
 } // namespace ptc

@@ -3,17 +3,14 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/ptc_area.h"
-#include "platform/ptc_backend.h"
 
 #include <algorithm>
 
 namespace ptc {
 
-Console::Console()
-    : display_(currentBackend() == Backend::headless ? makeHeadlessDisplay() : makeSdlDisplay())
-{
-    installInterruptHandlers();
-}
+Console::Console() : Console(makeSdlDisplay()) {}
+
+Console::Console(std::unique_ptr<Display> display) : display_(std::move(display)) { installInterruptHandlers(); }
 
 Console::~Console()
 {
@@ -57,16 +54,14 @@ void Console::close()
 
 void Console::palette(const Palette& palette)
 {
-    std::copy_n(palette.data(), palette_.size(), palette_.begin());
-    if (currentBackend() == Backend::headless)
-        ++headless::control().paletteLoads;
+    display_->setPalette(palette.data());
 }
 
 void Console::update()
 {
     if (!open_)
         throw DynamicError("console is not open");
-    display_->present(frame_.data(), palette_.data());
+    display_->present(frame_.data());
     pump();
 }
 

@@ -22,7 +22,9 @@ public:
     static constexpr int width = frameWidth;
     static constexpr int height = frameHeight;
 
+    // On the screen through SDL2, or on the display handed in.
     Console();
+    explicit Console(std::unique_ptr<Display> display);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -45,7 +47,6 @@ private:
     bool windowed_ = false;
     bool open_ = false;
     std::array<std::uint8_t, width * height> frame_{};
-    std::array<std::uint32_t, 256> palette_{};
     KeyQueue keys_;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/ptc_palette.h"
 
-#include "platform/ptc_backend.h"
 #include "platform/ptc_error.h"
 
 namespace ptc {
@@ -11,8 +10,6 @@ std::uint32_t* Palette::lock()
 {
     if (locked_)
         throw DynamicError("palette is already locked");
-    if (headless::consumeFault(headless::Fault::paletteLock))
-        throw DynamicError("palette lock failed");
     locked_ = true;
     return entries_.data();
 }

@@ -1,7 +1,6 @@
 #include "platform/ptc_surface.h"
 
 #include "platform/ptc_area.h"
-#include "platform/ptc_backend.h"
 #include "platform/ptc_console.h"
 
 #include <algorithm>
@@ -19,8 +18,6 @@ void* Surface::lock()
 {
     if (locked_)
         throw DynamicError("surface is already locked");
-    if (headless::consumeFault(headless::Fault::surfaceLock))
-        throw DynamicError("surface lock failed");
     locked_ = true;
     return pixels_.data();
 }

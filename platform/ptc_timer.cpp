@@ -1,26 +1,32 @@
 #include "platform/ptc_timer.h"
 
-#include "platform/ptc_backend.h"
-
 #include <chrono>
 
 namespace ptc {
 
 namespace {
-std::uint64_t nowNanoseconds()
-{
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
-}
+class SteadyClock final : public Clock {
+public:
+    double seconds() override
+    {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+};
 } // namespace
 
-Timer::Timer() : virtual_(currentBackend() == Backend::headless) {}
+Clock& steadyClock()
+{
+    static SteadyClock clock;
+    return clock;
+}
+
+Timer::Timer(Clock& clock) : clock_(clock) {}
 
 void Timer::start()
 {
     running_ = true;
-    virtualNow_ = 0.0;
-    startTicks_ = nowNanoseconds();
+    startedAt_ = clock_.seconds();
 }
 
 void Timer::stop()
@@ -29,16 +35,6 @@ void Timer::stop()
     running_ = false;
 }
 
-double Timer::time()
-{
-    if (!running_)
-        return stoppedAt_;
-    if (virtual_) {
-        virtualNow_ += headless::control().timerTick;
-        headless::control().clock = virtualNow_;
-        return virtualNow_;
-    }
-    return static_cast<double>(nowNanoseconds() - startTicks_) * 1e-9;
-}
+double Timer::time() { return running_ ? clock_.seconds() - startedAt_ : stoppedAt_; }
 
 } // namespace ptc

@@ -1,23 +1,22 @@
 #pragma once
-#include <cstdint>
+#include "platform/clock.h"
 
 namespace ptc {
 
-// Seconds since start, never decreasing. On the headless backend the clock is
-// virtual: every reading advances it by a fixed tick, so a paced show runs as
-// fast as the machine renders and identically every time.
+// Seconds since start, never decreasing, read from a clock: the machine's
+// own unless another is handed in (a virtual one runs a paced show as fast
+// as the machine renders, identically every time).
 class Timer {
 public:
-    Timer();
+    explicit Timer(Clock& clock = steadyClock());
     void start();
     void stop();
     double time();
 
 private:
-    bool virtual_;
+    Clock& clock_;
     bool running_ = false;
-    double virtualNow_ = 0.0;
-    std::uint64_t startTicks_ = 0;
+    double startedAt_ = 0.0;
     double stoppedAt_ = 0.0;
 };
 

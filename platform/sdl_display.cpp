@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ptc {
@@ -23,6 +24,7 @@ namespace {
 // keeps an even size and the picture stays crisp at any window size.
 class SdlDisplay final : public Display {
 public:
+    SdlDisplay() { colours_.fill(0xFF000000u); }
     ~SdlDisplay() override { close(); }
 
     void open(const std::string& title, bool windowed) override
@@ -99,7 +101,13 @@ public:
         }
     }
 
-    void present(const std::uint8_t* frame, const std::uint32_t* palette) override
+    void setPalette(const std::uint32_t* palette) override
+    {
+        for (int i = 0; i < 256; ++i)
+            colours_[static_cast<std::size_t>(i)] = 0xFF000000u | (palette[i] & 0x00FFFFFFu);
+    }
+
+    void present(const std::uint8_t* frame) override
     {
         void* target = nullptr;
         int pitch = 0;
@@ -109,7 +117,7 @@ public:
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + y * pitch);
             const std::uint8_t* src = frame + y * frameWidth;
             for (int x = 0; x < frameWidth; ++x)
-                row[x] = 0xFF000000u | (palette[src[x]] & 0x00FFFFFFu);
+                row[x] = colours_[src[x]];
         }
         SDL_UnlockTexture(frame_);
 
@@ -184,6 +192,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* frame_ = nullptr;
     SDL_Texture* scaled_ = nullptr;
+    std::array<std::uint32_t, 256> colours_{};
     int scaledW_ = 0;
     int scaledH_ = 0;
 };

@@ -27,7 +27,7 @@ public:
 // libopenmpt playing through SDL2 audio.
 std::unique_ptr<SoundBackend> makeLiveSound();
 
-// Replaces the backend for the following calls; null restores the live one.
+// The backend the MIDAS calls run on from now on; null means the live one.
 void selectSoundBackend(std::unique_ptr<SoundBackend> backend);
 
 } // namespace midas

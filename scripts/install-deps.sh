@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the asset tools need
-# (only those missing), with sudo when not root.
+# Installs the Debian 12 packages that are missing, with sudo when not root.
+#   install-deps.sh play   what building and playing the show needs
+#   install-deps.sh test   that, and what the tests, benchmarks and asset tools need
 set -euo pipefail
-packages=(
-    build-essential cmake pkg-config
-    libsdl2-dev libopenmpt-dev libpng-dev libfreetype-dev fonts-dejavu-core
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick python3 python3-pil libxmp-dev
-)
+packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev)
+if [ "${1:-test}" = test ]; then
+    packages+=(
+        libpng-dev libfreetype-dev fonts-dejavu-core
+        libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev
+        xvfb xauth xdotool imagemagick python3 python3-pil binutils
+    )
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,10 +1,7 @@
 // Frames allocate nothing: every allocation in this test binary is counted
 // while counting is switched on.
-#include "effects/fire_effect.h"
-#include "effects/plasma_effect.h"
-#include "render/scene_effect.h"
-#include "effects/textured_cube_effect.h"
 #include "show_fixture.h"
+#include "tools/effect_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -62,22 +59,15 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-template <typename E> long allocationsOverFrames(int warmUp, int frames)
+long allocationsOverFrames(const Stage& stage, int frames)
 {
-    ptc::selectBackend(ptc::Backend::headless);
-    auto effect = std::make_unique<E>();
-    effect->setupPalette();
-    ptc::Surface surface(320, 200, ptc::Format(8));
-    for (int f = 0; f < warmUp + frames; ++f) {
-        counting = f >= warmUp;
-        surface.clear();
-        effect->bindFrameBuffer(surface);
-        effect->renderFrame();
-        surface.unlock();
-    }
+    EffectFrames effect(stage.make());
+    effect.next(); // the first frame may warm up what the runtime keeps
+    counting = true;
+    for (int f = 0; f < frames; ++f)
+        effect.next();
     counting = false;
-    const long counted = allocations.exchange(0);
-    return counted;
+    return allocations.exchange(0);
 }
 
 TEST(Allocation, EffectFramesAllocateNothing)
@@ -87,17 +77,16 @@ TEST(Allocation, EffectFramesAllocateNothing)
     counting = false;
     ASSERT_EQ(allocations.exchange(0), 1);
 
-    EXPECT_EQ(allocationsOverFrames<FireEffect>(1, 1300), 0);
-    EXPECT_EQ(allocationsOverFrames<SceneEffect>(1, 1500), 0);
-    EXPECT_EQ(allocationsOverFrames<TexturedCubeEffect>(1, 900), 0);
-    EXPECT_EQ(allocationsOverFrames<PlasmaEffect>(1, 1500), 0);
+    // Long enough for every stamp of every effect.
+    for (const Stage& stage : showTable)
+        EXPECT_EQ(allocationsOverFrames(stage, 1500), 0) << stage.name;
 }
 
 TEST_F(ShowTest, TheShowLoopAllocatesNothingPerFrame)
 {
     positionByFrame([](long shown) -> std::uint32_t { return shown < 300 ? 0 : shown < 600 ? 11 : shown < 900 ? 29 : 45; });
-    ptc::headless::control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
-        counting = ptc::headless::control().updates >= 2 && ptc::headless::control().updates < 2000;
+    headless::control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        counting = headless::control().updates >= 2 && headless::control().updates < 2000;
     };
     EXPECT_EQ(run(), 0);
     counting = false;

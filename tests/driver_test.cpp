@@ -4,7 +4,7 @@
 
 namespace {
 
-using ptc::headless::control;
+using headless::control;
 
 // Stage n (1-based) ends once the position passes its threshold: 10, 28, 44, 60.
 std::uint32_t stagesOfThreeFrames(long shown)
@@ -39,7 +39,7 @@ TEST_F(ShowTest, EscapeDuringStageTwoFinishesThatFrameOnly)
     positionByFrame(stagesOfThreeFrames);
     control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
         if (control().updates == 4) // the first frame of stage 2
-            ptc::headless::pressKey(27);
+            headless::pressKey(27);
     };
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(frames(), 5); // the frame that read Escape is still shown
@@ -70,8 +70,8 @@ TEST_F(ShowTest, TheLastStageStopsAtFifteenHundredFrames)
 
 TEST_F(ShowTest, TwoKeysWaitingTheSecondEscape)
 {
-    ptc::headless::pressKey(' ');
-    ptc::headless::pressKey(27);
+    headless::pressKey(' ');
+    headless::pressKey(27);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(frames(), 2);
 }
@@ -80,7 +80,7 @@ TEST_F(ShowTest, FramesArePacedByBusyWaitingOnTheTimer)
 {
     control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
         if (control().updates == 10)
-            ptc::headless::pressKey(27);
+            headless::pressKey(27);
     };
     EXPECT_EQ(run(), 0);
     ASSERT_EQ(frames(), 11);
@@ -125,7 +125,7 @@ TEST_F(ShowTest, FailingCloseIsAPanic)
 
 TEST_F(ShowTest, ConsoleFailureIsReportedAndTheMusicStopped)
 {
-    ptc::headless::injectFault(ptc::headless::Fault::consoleOpen);
+    control().failingOpens = 1;
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(frames(), 0);
     EXPECT_NE(err.find("no display"), std::string::npos);
@@ -134,10 +134,33 @@ TEST_F(ShowTest, ConsoleFailureIsReportedAndTheMusicStopped)
     EXPECT_EQ(tail, (std::vector<std::string>{"stop", "unload", "stopOutput", "close"}));
 }
 
+// An effect whose palette cannot be locked: the console library's failure
+// during the palettes' set-up.
+class LockedPaletteEffect : public Effect {
+public:
+    void setupPalette() override
+    {
+        palette.lock();
+        palette.lock();
+    }
+};
+
+// An effect that binds the surface again while it is bound: that lock fails.
+class RebindingEffect : public Effect {
+public:
+    void renderFrame() override
+    {
+        if (frameCount++ == 0)
+            bindFrameBuffer(*surface);
+    }
+};
+
+template <typename E> std::unique_ptr<Effect> make() { return std::make_unique<E>(); }
+
 TEST_F(ShowTest, PaletteFailureEndsTheShowLikeAnyConsoleFailure)
 {
-    ptc::headless::injectFault(ptc::headless::Fault::paletteLock);
-    EXPECT_EQ(run(), 0);
+    const Stage stages[] = {{"palette", make<LockedPaletteEffect>, 0.025, 10, 0}};
+    EXPECT_EQ(run(true, stages), 0);
     EXPECT_EQ(frames(), 0);
     EXPECT_NE(err.find("palette"), std::string::npos);
     EXPECT_FALSE(control().open);
@@ -145,10 +168,10 @@ TEST_F(ShowTest, PaletteFailureEndsTheShowLikeAnyConsoleFailure)
 
 TEST_F(ShowTest, AFailedLockIsReportedAndTheShowGoesOn)
 {
-    positionByFrame([](long) { return 61u; });
-    ptc::headless::injectFault(ptc::headless::Fault::surfaceLock);
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(frames(), 4);
+    positionByFrame([](long shown) { return shown < 3 ? 0u : 61u; });
+    const Stage stages[] = {{"rebind", make<RebindingEffect>, 0.025, 10, 0}, showTable[1]};
+    EXPECT_EQ(run(true, stages), 0);
+    EXPECT_EQ(frames(), 3 + 1);
     EXPECT_NE(err.find("lock"), std::string::npos);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // A test fixture holding one effect, its palette set up and bound to a frame of
 // its own, as the driver would bind it.
-#include "platform/ptc_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@ template <typename E> class EffectTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
         effect = std::make_unique<E>();
         effect->setupPalette();
         effect->pixels = frame.data();

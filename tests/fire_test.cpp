@@ -1,6 +1,5 @@
 #include "effects/draw_random.h"
 #include "effects/fire_effect.h"
-#include "platform/ptc_backend.h"
 #include "render/blob_sprite.h"
 #include "render/picture.h"
 
@@ -34,7 +33,6 @@ class Fire : public testing::Test {
 protected:
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
         randomState = 1;
         fire = std::make_unique<FireEffect>();
         fire->width = 320;

@@ -1,5 +1,4 @@
 #include "render/scene_effect.h"
-#include "platform/ptc_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@ class Pipeline : public testing::Test {
 protected:
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
         scene = std::make_unique<SceneEffect>();
     }
     std::unique_ptr<SceneEffect> scene;

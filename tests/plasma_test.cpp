@@ -1,5 +1,4 @@
 #include "effects/plasma_effect.h"
-#include "platform/ptc_backend.h"
 #include "effect_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/ptc.h"
-#include "platform/ptc_backend.h"
 #include "render/effect.h"
 #include "render/picture.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -185,22 +185,18 @@ TEST_F(StampText, EmptyOrBlankRectanglesChangeNothing)
 
 class EffectBinding : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ptc::selectBackend(ptc::Backend::headless);
-        ptc::headless::reset();
-    }
-    void TearDown() override { ptc::headless::reset(); }
+    void SetUp() override { headless::reset(); }
+    void TearDown() override { headless::reset(); }
 };
 
 TEST_F(EffectBinding, EscapeIsFoundOneKeyPerCall)
 {
-    ptc::Console console;
+    ptc::Console console(headless::makeDisplay());
     console.open("t", 320, 200, ptc::Format(8), 0);
     Effect effect;
     EXPECT_FALSE(effect.escapePressed(console));
-    ptc::headless::pressKey('a');
-    ptc::headless::pressKey(27);
+    headless::pressKey('a');
+    headless::pressKey(27);
     EXPECT_FALSE(effect.escapePressed(console));
     EXPECT_TRUE(effect.escapePressed(console));
     EXPECT_FALSE(effect.escapePressed(console));
@@ -224,7 +220,7 @@ TEST_F(EffectBinding, FailedLockDrawsIntoTheEffectsOwnScratchFrame)
 {
     ptc::Surface surface(320, 200, ptc::Format(8));
     Effect effect;
-    ptc::headless::injectFault(ptc::headless::Fault::surfaceLock);
+    surface.lock(); // a second lock fails
     testing::internal::CaptureStderr();
     effect.bindFrameBuffer(surface);
     const std::string reported = testing::internal::GetCapturedStderr();

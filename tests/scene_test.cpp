@@ -1,6 +1,5 @@
 #include "assets/mesh_tables.h"
 #include "render/scene_effect.h"
-#include "platform/ptc_backend.h"
 #include "effect_fixture.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 
 namespace {
 
-using ptc::headless::control;
+using headless::control;
 
 TEST_F(ShowTest, WholeShowRunsEveryStageToItsEnd)
 {

@@ -1,11 +1,12 @@
 // The live sound layer (libopenmpt through SDL's silent "dummy" audio driver).
 #include "driver/show.h"
 #include "platform/midas.h"
-#include "platform/ptc_backend.h"
 #include "platform/sound_backend.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,17 +31,23 @@ void writeModule(const std::vector<char>& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string testName()
+{
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+}
+
 // Runs each test in a folder of its own, which the show reads "zantor.xm" from.
 class LiveSound : public testing::Test {
 protected:
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
-        ptc::headless::reset();
+        headless::reset();
         midas::selectSoundBackend(nullptr);
         previous_ = fs::current_path();
         folder_ = fs::temp_directory_path() / ("zantor-sound-" + std::to_string(getpid()) + "-" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+                                               testName());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::current_path(folder_);
@@ -51,13 +58,13 @@ protected:
         fs::current_path(previous_);
         fs::remove_all(folder_);
         midas::selectSoundBackend(nullptr);
-        ptc::headless::reset();
+        headless::reset();
     }
 
     int runCapturing(std::string& out)
     {
         testing::internal::CaptureStdout();
-        const int code = runShow(ShowOptions{true});
+        const int code = runShow(ShowOptions{true}, headless::platform(midas::makeLiveSound));
         out = testing::internal::GetCapturedStdout();
         return code;
     }
@@ -89,7 +96,7 @@ TEST_P(UnplayableModule, EndsTheShowBeforeAnyWindow)
     std::string out;
     EXPECT_EQ(runCapturing(out), 1);
     EXPECT_EQ(out, std::string("\nMIDAS error: ") + GetParam().message + "\n");
-    EXPECT_EQ(ptc::headless::control().opens, 0);
+    EXPECT_EQ(headless::control().opens, 0);
 }
 
 const char* const damaged = "zantor.xm: truncated or damaged, not a module that can be played";

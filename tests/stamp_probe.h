@@ -3,7 +3,6 @@
 // two identical effects, one with the credits sheet and one with a blank sheet,
 // and the pixels that differ are the stamps.
 #include "driver/show_table.h"
-#include "platform/ptc_backend.h"
 #include "render/picture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,6 @@ struct StampRect {
 inline std::vector<std::pair<int, int>> stampPixels(const Stage& stage, int frameCount, std::uint8_t colour,
                                                     int rowLimit)
 {
-    ptc::selectBackend(ptc::Backend::headless);
     decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     const std::array<std::uint8_t, 64000> sheet = CreditSheet;
     std::vector<std::uint8_t> frames[2];

@@ -1,5 +1,4 @@
 #include "effects/textured_cube_effect.h"
-#include "platform/ptc_backend.h"
 #include "render/picture.h"
 #include "effect_fixture.h"
 #include "guarded_buffer.h"
@@ -19,7 +18,6 @@ class TexturedTriangle : public testing::Test {
 protected:
     void SetUp() override
     {
-        ptc::selectBackend(ptc::Backend::headless);
         cube = std::make_unique<TexturedCubeEffect>();
         // Texel (u, v) holds u + 1 on row 0 and 200 + v / 2 in column 0 below it.
         texture = std::make_unique<std::uint8_t[]>(16384);

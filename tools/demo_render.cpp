@@ -4,7 +4,6 @@
 //   demo_render --sheet --out DIR      (the decoded credits sheet and texture as PNG)
 #include "driver/show_table.h"
 #include "platform/ptc.h"
-#include "platform/ptc_backend.h"
 #include "render/picture.h"
 #include "tools/effect_frames.h"
 #include "tools/png_writer.h"
@@ -122,7 +121,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", usage);
         return 2;
     }
-    ptc::selectBackend(ptc::Backend::headless);
     decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     std::string error;
     if (o.sheet) {

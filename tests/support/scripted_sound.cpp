@@ -1,4 +1,4 @@
-#include "platform/scripted_sound.h"
+#include "scripted_sound.h"
 
 namespace midas {
 

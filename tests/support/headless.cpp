@@ -1,0 +1,92 @@
+#include "headless.h"
+
+#include "platform/ptc_error.h"
+
+#include <algorithm>
+
+namespace headless {
+
+namespace {
+
+class HeadlessDisplay final : public ptc::Display {
+public:
+    void open(const std::string& title, bool) override
+    {
+        Control& c = control();
+        if (c.failingOpens > 0) {
+            --c.failingOpens;
+            throw ptc::DynamicError("cannot open the display: no display available");
+        }
+        c.open = true;
+        ++c.opens;
+        c.title = title;
+    }
+
+    void close() override { control().open = false; }
+
+    void setPalette(const std::uint32_t* palette) override
+    {
+        std::copy_n(palette, palette_.size(), palette_.begin());
+        ++control().paletteLoads;
+    }
+
+    void present(const std::uint8_t* frame) override
+    {
+        Control& c = control();
+        std::copy_n(frame, c.frame.size(), c.frame.begin());
+        c.palette = palette_;
+        ++c.updates;
+        if (c.onUpdate)
+            c.onUpdate(c.frame.data(), c.palette.data());
+    }
+
+    void pumpEvents(ptc::KeyQueue& keys) override
+    {
+        while (!control().typed.empty())
+            keys.push(control().typed.pop());
+    }
+
+private:
+    std::array<std::uint32_t, 256> palette_{};
+};
+
+class VirtualClock final : public ptc::Clock {
+public:
+    double seconds() override
+    {
+        Control& c = control();
+        c.clock += c.timerTick;
+        return c.clock;
+    }
+};
+
+} // namespace
+
+Control& control()
+{
+    static Control instance;
+    return instance;
+}
+
+void reset() { control() = Control{}; }
+
+void pressKey(int code) { control().typed.push(code); }
+
+std::unique_ptr<ptc::Display> makeDisplay() { return std::make_unique<HeadlessDisplay>(); }
+
+ptc::Clock& virtualClock()
+{
+    static VirtualClock clock;
+    return clock;
+}
+
+ShowPlatform platform(std::function<std::unique_ptr<midas::SoundBackend>()> sound)
+{
+    ShowPlatform p;
+    p.display = makeDisplay;
+    p.sound = std::move(sound);
+    p.clock = &virtualClock();
+    return p;
+}
+
+} // namespace headless

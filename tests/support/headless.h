@@ -1,0 +1,47 @@
+#pragma once
+// A display that keeps what it is shown, a clock that runs on readings rather
+// than time, and the show platform made of them: for tests only.
+#include "driver/show.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/frame.h"
+#include "platform/key_queue.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace headless {
+
+// What a test can see and steer of the headless display and clock.
+struct Control {
+    // Called after every presented frame with the frame and its palette.
+    std::function<void(const std::uint8_t* frame, const std::uint32_t* palette)> onUpdate;
+    std::array<std::uint8_t, frameBytes> frame{};
+    std::array<std::uint32_t, 256> palette{};
+    long updates = 0;
+    long paletteLoads = 0;
+    long opens = 0;
+    bool open = false;
+    std::string title;
+    int failingOpens = 0;      // the next opens that fail as if no display existed
+    ptc::KeyQueue typed;       // keys typed, waiting to reach the console
+    double timerTick = 0.0005; // seconds the virtual clock advances per reading
+    double clock = 0.0;        // the virtual clock's last reading
+};
+
+Control& control();
+void reset();
+// Queues a key as if it had been typed.
+void pressKey(int code);
+
+std::unique_ptr<ptc::Display> makeDisplay();
+// Advances by control().timerTick at every reading.
+ptc::Clock& virtualClock();
+
+// The show on the headless display and the virtual clock, with this sound.
+ShowPlatform platform(std::function<std::unique_ptr<midas::SoundBackend>()> sound);
+
+} // namespace headless
