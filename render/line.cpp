@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -23,73 +22,82 @@ std::int64_t truncate(double value)
 // Products are formed wide (exact wherever a 32-bit product was), the division in double.
 double product(std::int64_t a, std::int64_t b) { return static_cast<double>(a) * static_cast<double>(b); }
 
+struct Segment {
+    std::int64_t ax, ay, bx, by;
+};
+
+// Clips to rows 0..lastRow, a at the top; false when nothing is left.
+bool clipRows(Segment& s)
+{
+    if (s.by < 0 || s.ay > lastRow)
+        return false;
+    if (s.ay < 0) {
+        s.ax = s.ax - truncate(product(s.bx - s.ax, s.ay) / static_cast<double>(s.by - s.ay));
+        s.ay = 0;
+    }
+    if (s.by > lastRow) {
+        s.bx = truncate(static_cast<double>(s.ax) + product(s.bx - s.ax, lastRow - s.ay) / static_cast<double>(s.by - s.ay));
+        s.by = lastRow;
+    }
+    return true;
+}
+
+// Clips to columns 0..lastColumn; false when nothing is left. A line that still
+// runs leftward after its own clip skips the rightward clip.
+bool clipColumns(Segment& s)
+{
+    bool leftward = false;
+    if (s.bx < s.ax) {
+        if (s.ax < 0 || s.bx > lastColumn)
+            return false;
+        if (s.ax > lastColumn) {
+            s.ay = s.ay + truncate(product(s.by - s.ay, lastColumn - s.ax) / static_cast<double>(s.bx - s.ax));
+            s.ax = lastColumn;
+        }
+        if (s.bx < 0) {
+            s.by = truncate(static_cast<double>(s.ay) - product(s.by - s.ay, s.ax) / static_cast<double>(s.bx - s.ax));
+            s.bx = 0;
+        }
+        leftward = s.bx < s.ax;
+    }
+    if (!leftward) {
+        if (s.ax > lastColumn || s.bx < 0)
+            return false;
+        if (s.ax < 0) {
+            s.ay = s.ay - truncate(product(s.by - s.ay, s.ax) / static_cast<double>(s.bx - s.ax));
+            s.ax = 0;
+        }
+        if (s.bx > lastColumn) {
+            s.by = truncate(static_cast<double>(s.ay) + product(s.by - s.ay, lastColumn - s.ax) / static_cast<double>(s.bx - s.ax));
+            s.bx = lastColumn;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void Effect::drawLine(int x0, int y0, int x1, int y1, std::uint8_t colour, std::uint8_t* buffer)
 {
-    std::int64_t ax = x0, ay = y0, bx = x1, by = y1;
-    if (y0 > y1) {
-        ax = x1;
-        ay = y1;
-        bx = x0;
-        by = y0;
-    }
-    if (by < 0 || ay > lastRow)
+    Segment s = y0 > y1 ? Segment{x1, y1, x0, y0} : Segment{x0, y0, x1, y1};
+    if (!clipRows(s) || !clipColumns(s))
         return;
-    if (ay < 0) {
-        ax = ax - truncate(product(bx - ax, ay) / static_cast<double>(by - ay));
-        ay = 0;
-    }
-    if (by > lastRow) {
-        bx = truncate(static_cast<double>(ax) + product(bx - ax, lastRow - ay) / static_cast<double>(by - ay));
-        by = lastRow;
-    }
-    // A line that still runs leftward after its own clip skips the rightward clip.
-    bool leftward = false;
-    if (bx < ax) {
-        if (ax < 0 || bx > lastColumn)
-            return;
-        if (ax > lastColumn) {
-            ay = ay + truncate(product(by - ay, lastColumn - ax) / static_cast<double>(bx - ax));
-            ax = lastColumn;
-        }
-        if (bx < 0) {
-            by = truncate(static_cast<double>(ay) - product(by - ay, ax) / static_cast<double>(bx - ax));
-            bx = 0;
-        }
-        leftward = bx < ax;
-    }
-    if (!leftward) {
-        if (ax > lastColumn || bx < 0)
-            return;
-        if (ax < 0) {
-            ay = ay - truncate(product(by - ay, ax) / static_cast<double>(bx - ax));
-            ax = 0;
-        }
-        if (bx > lastColumn) {
-            by = truncate(static_cast<double>(ay) + product(by - ay, lastColumn - ax) / static_cast<double>(bx - ax));
-            bx = lastColumn;
-        }
-    }
-
-    const std::int64_t dx = bx - ax;
-    const std::int64_t dy = by - ay;
+    const std::int64_t dx = s.bx - s.ax;
+    const std::int64_t dy = s.by - s.ay;
     if (std::llabs(dy) >= std::llabs(dx)) {
         // Steep, exact diagonals and single points alike: one pixel per row.
-        const std::int64_t step = fixedStep(ax, bx, dy);
-        std::int64_t x = ax * 65536;
-        for (std::int64_t y = ay; y <= by; ++y) {
+        const std::int64_t step = fixedStep(s.ax, s.bx, dy);
+        std::int64_t x = s.ax * 65536;
+        for (std::int64_t y = s.ay; y <= s.by; ++y) {
             putPixel(static_cast<int>(x >> 16), static_cast<int>(y), colour, buffer);
             x += step;
         }
     } else {
-        if (bx < ax) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-        }
-        const std::int64_t step = fixedStep(ay, by, bx - ax);
-        std::int64_t y = ay * 65536;
-        for (std::int64_t x = ax; x <= bx; ++x) {
+        if (s.bx < s.ax)
+            s = Segment{s.bx, s.by, s.ax, s.ay};
+        const std::int64_t step = fixedStep(s.ay, s.by, s.bx - s.ax);
+        std::int64_t y = s.ay * 65536;
+        for (std::int64_t x = s.ax; x <= s.bx; ++x) {
             putPixel(static_cast<int>(x), static_cast<int>(y >> 16), colour, buffer);
             y += step;
         }

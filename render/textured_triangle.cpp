@@ -33,6 +33,41 @@ void walkEdge(const Corner& a, const Corner& b, EdgeRow* rows)
     }
 }
 
+// Fills row y between its two edge ends with texels interpolated across it.
+void fillRow(std::int64_t y, const EdgeRow& s, const EdgeRow& l, const std::uint8_t* texture, std::uint8_t* buffer)
+{
+    const bool shortIsLeft = s.x <= l.x;
+    const EdgeRow& left = shortIsLeft ? s : l;
+    const EdgeRow& right = shortIsLeft ? l : s;
+    std::int64_t xL = left.x, uL = left.u, vL = left.v;
+    std::int64_t xR = right.x;
+    const std::int64_t stepU = fixedStep(uL, right.u, xR - xL), stepV = fixedStep(vL, right.v, xR - xL);
+    if (xL < 0) {
+        if (xR <= 0)
+            return;
+        // The fraction at column 0 is dropped: the walk restarts on a whole texel.
+        uL = (uL * 65536 - xL * stepU) >> 16;
+        vL = (vL * 65536 - xL * stepV) >> 16;
+        xL = 0;
+    }
+    if (xL > lastColumn)
+        return;
+    if (xR > lastColumn) {
+        if (xL >= lastColumn)
+            return;
+        xR = lastColumn;
+    }
+    std::int64_t u = uL * 65536, v = vL * 65536;
+    for (std::int64_t x = xL; x <= xR; ++x) {
+        // The dropped fraction can carry a coordinate one texel below 0 at a
+        // span's end; the offset wraps into the texture instead of before it.
+        const std::int64_t offset = (u >> 16) + (v >> 16) * 128;
+        Effect::putPixel(static_cast<int>(x), static_cast<int>(y), texture[offset & 16383], buffer);
+        u += stepU;
+        v += stepV;
+    }
+}
+
 } // namespace
 
 void fillTexturedTriangle(const MeshFace& face, EdgeRow* shortSideRows, EdgeRow* longSideRows, std::uint8_t* buffer)
@@ -53,41 +88,6 @@ void fillTexturedTriangle(const MeshFace& face, EdgeRow* shortSideRows, EdgeRow*
 
     const std::int64_t top = std::max<std::int64_t>(c[0].y, 0);
     const std::int64_t bottom = std::min<std::int64_t>(c[2].y, lastRow);
-    if (top > lastRow || bottom < 0 || top > bottom)
-        return;
-
-    for (std::int64_t y = top; y <= bottom; ++y) {
-        const EdgeRow& s = shortSideRows[y];
-        const EdgeRow& l = longSideRows[y];
-        const bool shortIsLeft = s.x <= l.x;
-        const EdgeRow& left = shortIsLeft ? s : l;
-        const EdgeRow& right = shortIsLeft ? l : s;
-        std::int64_t xL = left.x, uL = left.u, vL = left.v;
-        std::int64_t xR = right.x;
-        const std::int64_t stepU = fixedStep(uL, right.u, xR - xL), stepV = fixedStep(vL, right.v, xR - xL);
-        if (xL < 0) {
-            if (xR <= 0)
-                continue;
-            // The fraction at column 0 is dropped: the walk restarts on a whole texel.
-            uL = (uL * 65536 - xL * stepU) >> 16;
-            vL = (vL * 65536 - xL * stepV) >> 16;
-            xL = 0;
-        }
-        if (xL > lastColumn)
-            continue;
-        if (xR > lastColumn) {
-            if (xL >= lastColumn)
-                continue;
-            xR = lastColumn;
-        }
-        std::int64_t u = uL * 65536, v = vL * 65536;
-        for (std::int64_t x = xL; x <= xR; ++x) {
-            // The dropped fraction can carry a coordinate one texel below 0 at a
-            // span's end; the offset wraps into the texture instead of before it.
-            const std::int64_t offset = (u >> 16) + (v >> 16) * 128;
-            Effect::putPixel(static_cast<int>(x), static_cast<int>(y), face.texture[offset & 16383], buffer);
-            u += stepU;
-            v += stepV;
-        }
-    }
+    for (std::int64_t y = top; y <= bottom; ++y)
+        fillRow(y, shortSideRows[y], longSideRows[y], face.texture, buffer);
 }
