@@ -32,6 +32,10 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
         const double frameStart = timer.time();
         if (effect.escapePressed(console))
             quit = true;
+        // A signal or the window's close button ends the show the way Escape
+        // does, however many keys are waiting.
+        if (console.quitRequested())
+            quit = true;
         effect.bindFrameBuffer(surface);
         effect.renderFrame();
         surface.unlock();

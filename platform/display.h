@@ -17,8 +17,8 @@ public:
     virtual void setPalette(const std::uint32_t* palette) = 0;
     // frame: 320x200 palette indices.
     virtual void present(const std::uint8_t* frame) = 0;
-    // Moves typed keys (and a request to close, as Escape) into the queue.
-    virtual void pumpEvents(KeyQueue& keys) = 0;
+    // Moves typed keys into the queue; true when the window was asked to close.
+    virtual bool pumpEvents(KeyQueue& keys) = 0;
 };
 
 // A window or the full screen, through SDL2.

@@ -1,28 +1,41 @@
 #include "platform/interrupt.h"
 
 #include <csignal>
+#include <iterator>
 
 namespace ptc {
 
 namespace {
+
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void onInterrupt(int) { interrupted = 1; }
+
+constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous[std::size(quitSignals)];
+bool installed = false;
+
 } // namespace
 
 void installInterruptHandlers()
 {
+    if (installed)
+        return;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i)
+        sigaction(quitSignals[i], &action, &previous[i]);
+    installed = true;
 }
 
 void restoreInterruptHandlers()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    if (!installed)
+        return;
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i)
+        sigaction(quitSignals[i], &previous[i], nullptr);
+    installed = false;
 }
 
 bool takeInterrupt()

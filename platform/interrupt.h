@@ -2,11 +2,11 @@
 
 namespace ptc {
 
-// SIGINT and SIGTERM end the show the way Escape does.
+// SIGINT, SIGTERM and SIGHUP ask the show to end, as closing the window does;
+// what they meant before is kept and given back on restore.
 void installInterruptHandlers();
-// Gives SIGINT and SIGTERM back their default meaning once no console is open.
 void restoreInterruptHandlers();
-// True once for each interrupt that arrived since the last call.
+// True once for each request that arrived since the last call.
 bool takeInterrupt();
 
 } // namespace ptc

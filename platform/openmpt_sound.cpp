@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace midas {
@@ -21,7 +23,64 @@ constexpr int sampleRate = 44100;
 // 1024 frames = 23 ms: the reported position never runs more than one such
 // buffer ahead of what is heard.
 constexpr Uint16 bufferFrames = 1024;
-constexpr long maxModuleBytes = 64L * 1024 * 1024;
+constexpr off_t maxModuleBytes = 64L * 1024 * 1024;
+
+const char* fileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not an ordinary file";
+}
+
+// Reads a regular file of at most maxModuleBytes. Opened without blocking and
+// checked on the open descriptor, so a named pipe or a device is refused at
+// once instead of hanging or being read without end.
+bool readModuleFile(const char* fileName, std::vector<char>& data, std::string& error)
+{
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok) {
+        error = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = std::string("not a regular file (") + fileKind(info.st_mode) + ")";
+        ok = false;
+    } else if (info.st_size > maxModuleBytes) {
+        error = "too large to be a module that can be played";
+        ok = false;
+    }
+    char chunk[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else if (data.size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(maxModuleBytes)) {
+            error = "too large to be a module that can be played";
+            ok = false;
+        } else {
+            data.insert(data.end(), chunk, chunk + got);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 
 class LiveSound final : public SoundBackend {
 public:
@@ -71,43 +130,17 @@ public:
     bool load(const char* fileName, std::string& error) override
     {
         const std::string name = fileName;
-        struct stat info {};
-        if (stat(fileName, &info) != 0) {
-            error = name + ": " + std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            error = name + ": " + std::strerror(EISDIR);
-            return false;
-        }
-        if (info.st_size > maxModuleBytes) {
-            error = name + ": too large to be a module that can be played";
-            return false;
-        }
-        std::FILE* file = std::fopen(fileName, "rb");
-        if (file == nullptr) {
-            error = name + ": " + std::strerror(errno);
-            return false;
-        }
         std::vector<char> data;
-        char chunk[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
-               data.size() + got <= static_cast<std::size_t>(maxModuleBytes))
-            data.insert(data.end(), chunk, chunk + got);
-        const bool readFailed = std::ferror(file) != 0;
-        const int readErrno = errno;
-        std::fclose(file);
-        if (readFailed) {
-            error = name + ": " + std::strerror(readErrno);
+        if (!readModuleFile(fileName, data, error)) {
+            error = name + ": " + error;
             return false;
         }
         if (data.empty()) {
             error = name + ": empty file, not a module that can be played";
             return false;
         }
-        if (!extendedModuleComplete(data.data(), data.size())) {
-            error = name + ": truncated or damaged, not a module that can be played";
+        if (const std::string fault = extendedModuleFault(data.data(), data.size()); !fault.empty()) {
+            error = name + ": " + fault;
             return false;
         }
         try {

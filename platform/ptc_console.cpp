@@ -96,13 +96,20 @@ void Console::receive(const std::uint8_t* source, int sourcePitch, const Area& f
                     frame_.data() + (to.top() + row) * width + to.left());
 }
 
+bool Console::quitRequested()
+{
+    pump();
+    return quitRequested_;
+}
+
 void Console::pump()
 {
     if (!open_)
         return;
-    display_->pumpEvents(keys_);
+    if (display_->pumpEvents(keys_))
+        quitRequested_ = true;
     if (takeInterrupt())
-        keys_.push(Key::escape);
+        quitRequested_ = true;
 }
 
 } // namespace ptc

@@ -36,6 +36,9 @@ public:
     void update();
     bool key();
     Key read();
+    // True once the window was asked to close or an interrupt (SIGINT, SIGTERM,
+    // SIGHUP) arrived, whatever keys are waiting.
+    bool quitRequested();
 
     // Receives pixels from a surface copy; both areas in frame coordinates.
     void receive(const std::uint8_t* source, int sourcePitch, const Area& from, const Area& to);
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<Display> display_;
     bool windowed_ = false;
     bool open_ = false;
+    bool quitRequested_ = false;
     std::array<std::uint8_t, width * height> frame_{};
     KeyQueue keys_;
 };

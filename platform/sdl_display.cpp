@@ -141,17 +141,19 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
-    void pumpEvents(KeyQueue& keys) override
+    bool pumpEvents(KeyQueue& keys) override
     {
+        bool closeRequested = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
-                keys.push(27);
+                closeRequested = true;
             } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
                 SDL_Keycode sym = event.key.keysym.sym;
-                keys.push(sym == SDLK_ESCAPE ? 27 : static_cast<int>(sym & 0xFFFF));
+                keys.push(sym == SDLK_ESCAPE ? KeyQueue::escape : static_cast<int>(sym & 0xFFFF));
             }
         }
+        return closeRequested;
     }
 
 private:

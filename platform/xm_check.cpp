@@ -1,6 +1,7 @@
 #include "platform/xm_check.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace midas {
@@ -22,27 +23,46 @@ private:
     std::size_t size_;
 };
 
+constexpr std::uint32_t orderTableLength = 256;
+const char* const truncated = "truncated or damaged, not a module that can be played";
+
+std::string hex4(std::uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(value));
+    return text;
+}
+
 } // namespace
 
-bool extendedModuleComplete(const char* data, std::size_t size)
+std::string extendedModuleFault(const char* data, std::size_t size)
 {
     static const char signature[] = "Extended Module: ";
     if (size < 17 || std::memcmp(data, signature, 17) != 0)
-        return true;
+        return "";
     const Reader in(data, size);
-    if (!in.has(60, 16))
-        return false;
+    if (!in.has(58, 18))
+        return truncated;
+    // 0x0104 and the two older layouts players still read.
+    const std::uint32_t version = in.u16(58);
+    if (version < 0x0102 || version > 0x0104)
+        return "extended module version " + hex4(version) + " is unknown, not a module that can be played";
+    const std::uint32_t songLength = in.u16(64);
+    if (songLength == 0 || songLength > orderTableLength)
+        return "song length " + std::to_string(songLength) + " outside 1.." + std::to_string(orderTableLength) +
+               ", not a module that can be played";
     const std::uint32_t patterns = in.u16(70);
     const std::uint32_t instruments = in.u16(72);
     std::uint64_t at = 60 + static_cast<std::uint64_t>(in.u32(60));
     for (std::uint32_t p = 0; p < patterns; ++p) {
         if (!in.has(at, 9))
-            return false;
+            return truncated;
         at += static_cast<std::uint64_t>(in.u32(at)) + in.u16(at + 7);
     }
+    std::uint64_t allSampleBytes = 0;
     for (std::uint32_t i = 0; i < instruments; ++i) {
         if (!in.has(at, 29))
-            return false;
+            return truncated;
         const std::uint64_t headerSize = in.u32(at);
         const std::uint32_t samples = in.u16(at + 27);
         if (samples == 0) {
@@ -50,19 +70,24 @@ bool extendedModuleComplete(const char* data, std::size_t size)
             continue;
         }
         if (!in.has(at, 33))
-            return false;
+            return truncated;
         const std::uint64_t sampleHeaderSize = in.u32(at + 29);
         at += headerSize;
         std::uint64_t sampleBytes = 0;
         for (std::uint32_t s = 0; s < samples; ++s) {
             if (!in.has(at, 4))
-                return false;
+                return truncated;
             sampleBytes += in.u32(at);
             at += sampleHeaderSize;
         }
         at += sampleBytes;
+        allSampleBytes += sampleBytes;
     }
-    return at <= size;
+    if (at > size)
+        return truncated;
+    if (allSampleBytes == 0)
+        return "no instrument has sample data, nothing to play";
+    return "";
 }
 
 } // namespace midas

@@ -1,12 +1,15 @@
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace midas {
 
-// The player accepts an extended module whose patterns or samples were cut
-// off and plays whatever it got; a cut file is refused instead. True when the
-// data is not an extended module at all (someone else's format to judge) or
-// holds every part its headers announce.
-bool extendedModuleComplete(const char* data, std::size_t size);
+// The player plays whatever it can make of an extended module: cut off
+// patterns or samples, an unknown version read with another layout, an empty
+// song or no sample at all all play as a silent or stuck show. Returns what is
+// wrong with such a file (a phrase that follows "zantor.xm: "), or an empty
+// string for a complete extended module or a file of another format, which is
+// the player's to judge.
+std::string extendedModuleFault(const char* data, std::size_t size);
 
 } // namespace midas

@@ -1,5 +1,6 @@
 #include "show_fixture.h"
 
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -74,6 +75,46 @@ TEST_F(ShowTest, TwoKeysWaitingTheSecondEscape)
     headless::pressKey(27);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(frames(), 2);
+}
+
+// However many keys wait, a quit request (a signal, the window's close button)
+// ends the show after the next frame.
+class QuitRequest : public ShowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(QuitRequest, EndsTheShowAtTheNextFrameBehindAFloodOfKeys)
+{
+    const std::string how = GetParam();
+    control().onUpdate = [how](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates != 5)
+            return;
+        for (int i = 0; i < 300; ++i)
+            headless::pressKey('a' + i % 26);
+        if (how == "close")
+            control().closeRequested = true;
+        else
+            std::raise(how == "SIGINT" ? SIGINT : how == "SIGTERM" ? SIGTERM : SIGHUP);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 6);
+    EXPECT_EQ(control().paletteLoads, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, QuitRequest, testing::Values("close", "SIGINT", "SIGTERM", "SIGHUP"));
+
+TEST_F(ShowTest, EscapeBehindAFloodOfKeysIsNeverLost)
+{
+    control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates != 5)
+            return;
+        for (int i = 0; i < 10; ++i)
+            headless::pressKey('a');
+        headless::pressKey(27);
+        for (int i = 0; i < 300; ++i)
+            headless::pressKey('b');
+    };
+    EXPECT_EQ(run(), 0);
+    // The overflow drops the oldest ordinary keys, the ten ahead of the Escape first.
+    EXPECT_EQ(frames(), 6);
 }
 
 TEST_F(ShowTest, FramesArePacedByBusyWaitingOnTheTimer)

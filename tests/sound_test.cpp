@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,12 +102,44 @@ TEST_P(UnplayableModule, EndsTheShowBeforeAnyWindow)
 
 const char* const damaged = "zantor.xm: truncated or damaged, not a module that can be played";
 
+// The committed module with one 16-bit header field changed.
+std::vector<char> patched(std::vector<char> module, std::size_t offset, std::uint16_t value)
+{
+    module[offset] = static_cast<char>(value & 0xFF);
+    module[offset + 1] = static_cast<char>(value >> 8);
+    return module;
+}
+
+constexpr std::size_t versionField = 58, songLengthField = 64, instrumentCountField = 72;
+
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, UnplayableModule,
     testing::Values(
         UnplayableCase{"missing", [](const std::vector<char>&) {}, "zantor.xm: No such file or directory"},
         UnplayableCase{"directory", [](const std::vector<char>&) { fs::create_directory("zantor.xm"); },
-                       "zantor.xm: Is a directory"},
+                       "zantor.xm: not a regular file (a directory)"},
+        // Each of these would block or read without end if opened as a file.
+        UnplayableCase{"named_pipe", [](const std::vector<char>&) { ASSERT_EQ(mkfifo("zantor.xm", 0600), 0); },
+                       "zantor.xm: not a regular file (a named pipe)"},
+        UnplayableCase{"device", [](const std::vector<char>&) { fs::create_symlink("/dev/zero", "zantor.xm"); },
+                       "zantor.xm: not a regular file (a character device)"},
+        UnplayableCase{"too_large",
+                       [](const std::vector<char>& m) {
+                           writeModule(m);
+                           fs::resize_file("zantor.xm", 64u * 1024 * 1024 + 1); // sparse: nothing is written
+                       },
+                       "zantor.xm: too large to be a module that can be played"},
+        // Modules the player would load and then play silently or never move on.
+        UnplayableCase{"version_0", [](const std::vector<char>& m) { writeModule(patched(m, versionField, 0)); },
+                       "zantor.xm: extended module version 0x0000 is unknown, not a module that can be played"},
+        UnplayableCase{"song_length_0", [](const std::vector<char>& m) { writeModule(patched(m, songLengthField, 0)); },
+                       "zantor.xm: song length 0 outside 1..256, not a module that can be played"},
+        UnplayableCase{"song_length_257",
+                       [](const std::vector<char>& m) { writeModule(patched(m, songLengthField, 257)); },
+                       "zantor.xm: song length 257 outside 1..256, not a module that can be played"},
+        UnplayableCase{"no_instruments",
+                       [](const std::vector<char>& m) { writeModule(patched(m, instrumentCountField, 0)); },
+                       "zantor.xm: no instrument has sample data, nothing to play"},
         UnplayableCase{"empty", [](const std::vector<char>&) { writeModule({}); },
                        "zantor.xm: empty file, not a module that can be played"},
         UnplayableCase{"garbage", [](const std::vector<char>&) { writeModule(std::vector<char>(5000, 'x')); },

@@ -40,10 +40,14 @@ public:
             c.onUpdate(c.frame.data(), c.palette.data());
     }
 
-    void pumpEvents(ptc::KeyQueue& keys) override
+    bool pumpEvents(ptc::KeyQueue& keys) override
     {
-        while (!control().typed.empty())
-            keys.push(control().typed.pop());
+        for (int code : control().typed)
+            keys.push(code);
+        control().typed.clear();
+        const bool close = control().closeRequested;
+        control().closeRequested = false;
+        return close;
     }
 
 private:
@@ -70,7 +74,7 @@ Control& control()
 
 void reset() { control() = Control{}; }
 
-void pressKey(int code) { control().typed.push(code); }
+void pressKey(int code) { control().typed.push_back(code); }
 
 std::unique_ptr<ptc::Display> makeDisplay() { return std::make_unique<HeadlessDisplay>(); }
 

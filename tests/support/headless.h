@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +28,8 @@ struct Control {
     bool open = false;
     std::string title;
     int failingOpens = 0;      // the next opens that fail as if no display existed
-    ptc::KeyQueue typed;       // keys typed, waiting to reach the console
+    std::deque<int> typed;     // keys typed, waiting to reach the console
+    bool closeRequested = false; // the window's close button, seen at the next look at events
     double timerTick = 0.0005; // seconds the virtual clock advances per reading
     double clock = 0.0;        // the virtual clock's last reading
 };

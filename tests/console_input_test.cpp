@@ -1,0 +1,54 @@
+// Keys and quit requests on their way from the system to the show.
+#include "platform/key_queue.h"
+#include "platform/ptc_console.h"
+#include "support/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+std::vector<int> drain(ptc::KeyQueue& q)
+{
+    std::vector<int> out;
+    while (!q.empty())
+        out.push_back(q.pop());
+    return out;
+}
+
+TEST(KeyQueue, AFullQueueDropsItsOldestOrdinaryKeyButNeverAnEscape)
+{
+    ptc::KeyQueue q;
+    q.push('a');
+    q.push(27);
+    for (int i = 0; i < 100; ++i)
+        q.push(1000 + i);
+    const std::vector<int> keys = drain(q);
+    ASSERT_EQ(keys.size(), 64u);
+    EXPECT_EQ(keys[0], 27) << "the Escape stays, in its place";
+    EXPECT_EQ(keys[1], 1000 + 100 - 63) << "the newest keys stay";
+    EXPECT_EQ(keys.back(), 1099);
+
+    for (int i = 0; i < 70; ++i)
+        q.push(27);
+    q.push('z');
+    EXPECT_EQ(drain(q), std::vector<int>(64, 27)) << "a queue full of Escapes keeps them";
+}
+
+TEST(ConsoleSignals, WhatTheSignalsMeantBeforeIsGivenBack)
+{
+    const auto before = std::signal(SIGINT, SIG_IGN);
+    {
+        ptc::Console console(headless::makeDisplay());
+        console.open("t", 320, 200, ptc::Format(8), 0);
+        std::raise(SIGINT);
+        EXPECT_TRUE(console.quitRequested());
+        EXPECT_TRUE(console.quitRequested()) << "the request stays";
+        EXPECT_FALSE(console.key()) << "a request is not a key";
+    }
+    EXPECT_EQ(std::signal(SIGINT, before), SIG_IGN);
+}
+
+} // namespace
