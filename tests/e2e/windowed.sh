@@ -11,11 +11,12 @@ trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+read -r -a launch <<<"${ZANTOR_LAUNCH:-}"
 
 # A missing module: the message, exit code 1, no window needed.
 mkdir "$work/empty"
 set +e
-(cd "$work/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$demo" >"$work/missing.out" 2>"$work/missing.err")
+(cd "$work/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "${launch[@]}" "$demo" >"$work/missing.out" 2>"$work/missing.err")
 code=$?
 set -e
 [ "$code" -eq 1 ] || fail "missing module exited with $code"
@@ -26,7 +27,7 @@ printf '\nMIDAS error: zantor.xm: No such file or directory\n' | cmp -s - "$work
 mkdir "$work/nodisplay"
 cp "$module" "$work/nodisplay/zantor.xm"
 set +e
-(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$demo" >"$work/nodisplay.out" 2>"$work/nodisplay.err")
+(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "${launch[@]}" "$demo" >"$work/nodisplay.out" 2>"$work/nodisplay.err")
 code=$?
 set -e
 [ "$code" -eq 0 ] || fail "no display exited with $code: $(cat "$work/nodisplay.err")"

@@ -7,6 +7,8 @@ set -euo pipefail
 demo=$1
 cd "$2"
 fullscreen=${3:-}
+# A launcher the sanitized build runs the programs under (see tests/CMakeLists.txt).
+read -r -a launch <<<"${ZANTOR_LAUNCH:-}"
 pid=""
 fail() { echo "FAIL: $*" >&2; cat err.txt >&2 || true; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 
@@ -35,7 +37,7 @@ expect_clean_exit() {
     [ ! -s out.txt ] || fail "standard output was not empty after $1: $(cat out.txt)"
 }
 
-"$demo" >out.txt 2>err.txt &
+"${launch[@]}" "$demo" >out.txt 2>err.txt &
 pid=$!
 wait_for_window >/dev/null
 sleep 3
@@ -57,7 +59,7 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 expect_clean_exit Escape
 
-"$demo" >out.txt 2>err.txt &
+"${launch[@]}" "$demo" >out.txt 2>err.txt &
 pid=$!
 wait_for_window >/dev/null
 sleep 1
