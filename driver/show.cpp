@@ -47,14 +47,14 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
         MIDASgetPlayStatus(play, &status);
         if (status.position > stage.threshold)
             break;
-        while (timer.time() - frameStart < stage.framePeriod) {
-        }
+        timer.waitUntil(frameStart + stage.framePeriod);
     }
 }
 
 // Everything between sound start-up and sound shut-down. Console failures are
 // reported here; the objects made so far are released in reverse order.
-void runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::span<const Stage> stages,
+// False after such a failure.
+bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::span<const Stage> stages,
                 MIDASmodulePlayHandle play)
 {
     try {
@@ -89,7 +89,9 @@ void runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::s
         format.reset();
     } catch (const ptc::DynamicError& failure) {
         failure.error().report();
+        return false;
     }
+    return true;
 }
 
 } // namespace
@@ -107,9 +109,10 @@ int runShow(const ShowOptions& options, const ShowPlatform& platform, std::span<
     if (play == 0)
         return soundFailure();
 
-    runDisplay(options, platform, stages, play);
+    const bool shown = runDisplay(options, platform, stages, play);
 
     if (!MIDASstopModule(play) || !MIDASfreeModule(module) || !MIDASstopBackgroundPlay() || !MIDASclose())
         return soundFailure();
-    return 0;
+    // A show the console could not give is a failure, even though it was reported.
+    return shown ? 0 : 1;
 }

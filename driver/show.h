@@ -21,6 +21,7 @@ struct ShowPlatform {
     ptc::Clock* clock = &ptc::steadyClock();
 };
 
-// Plays the whole show, stage after stage; returns the process exit code.
+// Plays the whole show, stage after stage; returns the process exit code:
+// 0 after the show or Escape, 1 after a sound or console failure.
 int runShow(const ShowOptions& options, const ShowPlatform& platform = {},
             std::span<const Stage> stages = showTable);

@@ -6,7 +6,9 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +84,68 @@ bool readModuleFile(const char* fileName, std::vector<char>& data, std::string& 
     return ok;
 }
 
+// The module, looping forever, or null with `error` saying why it cannot play.
+std::unique_ptr<openmpt::module> openModule(const char* fileName, std::string& error)
+{
+    const std::string name = fileName;
+    std::vector<char> data;
+    if (!readModuleFile(fileName, data, error)) {
+        error = name + ": " + error;
+        return nullptr;
+    }
+    if (data.empty()) {
+        error = name + ": empty file, not a module that can be played";
+        return nullptr;
+    }
+    if (const std::string fault = extendedModuleFault(data.data(), data.size()); !fault.empty()) {
+        error = name + ": " + fault;
+        return nullptr;
+    }
+    try {
+        std::ostringstream discard;
+        auto module = std::make_unique<openmpt::module>(data, discard);
+        if (module->get_num_orders() <= 0) {
+            error = name + ": not a module that can be played";
+            return nullptr;
+        }
+        module->set_repeat_count(-1);
+        return module;
+    } catch (const std::exception&) {
+        error = name + ": not a module that can be played";
+        return nullptr;
+    }
+}
+
+// Audio back ends (ALSA above all) print their own diagnostics on standard
+// error while a device is looked for; the show says what went wrong itself.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        if (saved_ < 0)
+            return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+const char* const noSoundHint = " (--nosound plays the show without sound)";
+
 class LiveSound final : public SoundBackend {
 public:
     ~LiveSound() override
@@ -98,8 +162,13 @@ public:
         if (audioStarted_)
             return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = std::string("cannot start audio: ") + SDL_GetError();
+        int failed = 0;
+        {
+            const QuietStandardError quiet;
+            failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        }
+        if (failed != 0) {
+            error = std::string("cannot start audio: ") + SDL_GetError() + noSoundHint;
             return false;
         }
         audioStarted_ = true;
@@ -119,9 +188,12 @@ public:
         want.samples = bufferFrames;
         want.callback = &LiveSound::fill;
         want.userdata = this;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+        {
+            const QuietStandardError quiet;
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+        }
         if (device_ == 0) {
-            error = std::string("cannot open the audio device: ") + SDL_GetError();
+            error = std::string("cannot open the audio device: ") + SDL_GetError() + noSoundHint;
             return false;
         }
         return true;
@@ -129,35 +201,12 @@ public:
 
     bool load(const char* fileName, std::string& error) override
     {
-        const std::string name = fileName;
-        std::vector<char> data;
-        if (!readModuleFile(fileName, data, error)) {
-            error = name + ": " + error;
+        auto module = openModule(fileName, error);
+        if (!module)
             return false;
-        }
-        if (data.empty()) {
-            error = name + ": empty file, not a module that can be played";
-            return false;
-        }
-        if (const std::string fault = extendedModuleFault(data.data(), data.size()); !fault.empty()) {
-            error = name + ": " + fault;
-            return false;
-        }
-        try {
-            std::ostringstream discard;
-            auto module = std::make_unique<openmpt::module>(data, discard);
-            if (module->get_num_orders() <= 0) {
-                error = name + ": not a module that can be played";
-                return false;
-            }
-            module->set_repeat_count(-1);
-            SDL_LockAudioDevice(device_);
-            module_ = std::move(module);
-            SDL_UnlockAudioDevice(device_);
-        } catch (const std::exception&) {
-            error = name + ": not a module that can be played";
-            return false;
-        }
+        SDL_LockAudioDevice(device_);
+        module_ = std::move(module);
+        SDL_UnlockAudioDevice(device_);
         return true;
     }
 
@@ -245,8 +294,80 @@ private:
     std::atomic<std::uint32_t> heardOrder_{0};
 };
 
+// The module played with no device: rendered and thrown away at the pace of
+// the clock, so the song position moves on exactly as it would be heard.
+class SilentSound final : public SoundBackend {
+public:
+    bool startup(std::string&) override { return true; }
+    bool config(std::string&) override { return true; }
+    bool init(std::string&) override { return true; }
+    bool startOutput(std::string&) override { return true; }
+
+    bool load(const char* fileName, std::string& error) override
+    {
+        module_ = openModule(fileName, error);
+        return module_ != nullptr;
+    }
+
+    bool play(std::string& error) override
+    {
+        if (!module_) {
+            error = "no module loaded";
+            return false;
+        }
+        module_->set_position_order_row(0, 0);
+        started_ = std::chrono::steady_clock::now();
+        rendered_ = 0;
+        playing_ = true;
+        return true;
+    }
+
+    std::uint32_t position() override
+    {
+        if (!playing_ || !module_)
+            return 0;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        const auto due = static_cast<std::uint64_t>(elapsed * sampleRate);
+        while (rendered_ < due) {
+            const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - rendered_, bufferFrames));
+            const std::size_t got = module_->read_interleaved_stereo(sampleRate, frames, scratch_.data());
+            if (got == 0)
+                break;
+            rendered_ += got;
+        }
+        return static_cast<std::uint32_t>(std::max(0, module_->get_current_order()));
+    }
+
+    bool stop(std::string&) override
+    {
+        playing_ = false;
+        return true;
+    }
+    bool unload(std::string&) override
+    {
+        module_.reset();
+        playing_ = false;
+        return true;
+    }
+    bool stopOutput(std::string&) override { return true; }
+    bool close(std::string&) override
+    {
+        module_.reset();
+        playing_ = false;
+        return true;
+    }
+
+private:
+    std::unique_ptr<openmpt::module> module_;
+    std::chrono::steady_clock::time_point started_{};
+    std::uint64_t rendered_ = 0;
+    bool playing_ = false;
+    std::array<std::int16_t, 2 * bufferFrames> scratch_{};
+};
+
 } // namespace
 
 std::unique_ptr<SoundBackend> makeLiveSound() { return std::make_unique<LiveSound>(); }
+std::unique_ptr<SoundBackend> makeSilentSound() { return std::make_unique<SilentSound>(); }
 
 } // namespace midas

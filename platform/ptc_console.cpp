@@ -3,6 +3,7 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/ptc_area.h"
+#include "platform/screenshot.h"
 
 #include <algorithm>
 
@@ -54,6 +55,7 @@ void Console::close()
 
 void Console::palette(const Palette& palette)
 {
+    std::copy_n(palette.data(), palette_.size(), palette_.begin());
     display_->setPalette(palette.data());
 }
 
@@ -62,6 +64,7 @@ void Console::update()
     if (!open_)
         throw DynamicError("console is not open");
     display_->present(frame_.data());
+    shownPalette_ = palette_;
     pump();
 }
 
@@ -106,10 +109,17 @@ void Console::pump()
 {
     if (!open_)
         return;
-    if (display_->pumpEvents(keys_))
+    const DisplayEvents events = display_->pumpEvents(keys_);
+    if (events.closeRequested || takeInterrupt())
         quitRequested_ = true;
-    if (takeInterrupt())
-        quitRequested_ = true;
+    if (events.toggleFullscreen)
+        display_->toggleFullscreen();
+    // The frame last shown is the console's own until the next copy arrives.
+    for (int i = 0; i < events.screenshots; ++i) {
+        std::string error;
+        if (saveScreenshot(frame_.data(), shownPalette_.data(), error).empty())
+            Error(error).report();
+    }
 }
 
 } // namespace ptc

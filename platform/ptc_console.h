@@ -40,6 +40,9 @@ public:
     // SIGHUP) arrived, whatever keys are waiting.
     bool quitRequested();
 
+    // Alt+Enter and F11 switch between full screen and a window; F12 and Print
+    // Screen save the frame shown (see saveScreenshot). Neither reaches the keys.
+
     // Receives pixels from a surface copy; both areas in frame coordinates.
     void receive(const std::uint8_t* source, int sourcePitch, const Area& from, const Area& to);
 
@@ -50,6 +53,8 @@ private:
     bool windowed_ = false;
     bool open_ = false;
     bool quitRequested_ = false;
+    std::array<std::uint32_t, 256> palette_{};
+    std::array<std::uint32_t, 256> shownPalette_{};
     std::array<std::uint8_t, width * height> frame_{};
     KeyQueue keys_;
 };

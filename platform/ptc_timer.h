@@ -12,6 +12,9 @@ public:
     void start();
     void stop();
     double time();
+    // Returns once time() has reached `time`: asleep for most of the wait,
+    // reading the timer only for the last stretch.
+    void waitUntil(double time);
 
 private:
     Clock& clock_;

@@ -1,6 +1,7 @@
 #include "platform/display.h"
 #include "platform/frame.h"
 #include "platform/ptc_error.h"
+#include "platform/scaling.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -18,10 +19,28 @@ namespace {
     throw DynamicError(what + ": " + SDL_GetError());
 }
 
-// The 320x200 mode filled a 4:3 monitor, so each pixel was 1.2 times taller than
-// wide. The frame is scaled nearest-neighbour to the largest whole multiple that
-// fits the 4:3 picture, then smoothly to the exact size, so every source pixel
-// keeps an even size and the picture stays crisp at any window size.
+// True when the renderer draws through OpenGL done on the processor (Mesa's
+// llvmpipe or softpipe, as in a virtual machine without a GPU): there the
+// two-stage scaling costs more than a frame period at desktop sizes.
+constexpr int maxSoftwareStage = 1'000'000; // pixels of the nearest-neighbour stage
+bool softwareOpenGl(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr)
+        return false;
+    const auto* name = reinterpret_cast<const char*>(getString(0x1F01)); // GL_RENDERER
+    if (name == nullptr)
+        return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(name, soft) != nullptr)
+            return true;
+    return false;
+}
+
 class SdlDisplay final : public Display {
 public:
     SdlDisplay() { colours_.fill(0xFF000000u); }
@@ -40,12 +59,11 @@ public:
             throw DynamicError("cannot open the display: no display available");
         }
 
-        Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-        int w = 960;
-        int h = 720;
-        if (windowed) {
-            flags |= SDL_WINDOW_RESIZABLE;
-        } else {
+        const WindowSize size = windowSize();
+        Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+        int w = size.w;
+        int h = size.h;
+        if (!windowed) {
             // Sized to the desktop as well, so that the window fills the screen
             // even where no window manager acts on the full-screen request.
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -61,24 +79,13 @@ public:
             close();
             throw DynamicError(message);
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr)
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_ == nullptr) {
-            std::string message = std::string("cannot draw into the window: ") + SDL_GetError();
-            close();
-            throw DynamicError(message);
-        }
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frameWidth,
-                                   frameHeight);
-        if (frame_ == nullptr) {
-            std::string message = std::string("cannot create the frame texture: ") + SDL_GetError();
-            close();
-            throw DynamicError(message);
-        }
-        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-        if (!windowed)
-            SDL_ShowCursor(SDL_DISABLE);
+        SDL_SetWindowMinimumSize(window_, 320, 240);
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        fullscreen_ = !windowed;
+        leftFullscreenOnce_ = windowed;
+        createRenderer();
+        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     }
 
     void close() override
@@ -125,11 +132,16 @@ public:
         int outH = 0;
         if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0)
             fail("cannot read the window size");
-        SDL_Rect picture = fitPicture(outW, outH);
+        const Scaling s = chooseScaling(outW, outH, maxTextureSize_);
+        const SDL_Rect picture{s.pictureX, s.pictureY, s.pictureW, s.pictureH};
 
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_Texture* scaled = scaledTexture(picture.w, picture.h);
+        // Where OpenGL is done by the processor, a large stage costs more than
+        // a frame period: one nearest-neighbour copy straight to the picture
+        // costs a third of it (and SDL's own software renderer more than either).
+        const bool twoStages = !softwareRenderer_ && (!softwareOpenGl_ || s.stageW * s.stageH <= maxSoftwareStage);
+        SDL_Texture* scaled = twoStages ? scaledTexture(s.stageW, s.stageH) : nullptr;
         if (scaled != nullptr) {
             SDL_SetRenderTarget(renderer_, scaled);
             SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
@@ -141,42 +153,95 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
-    bool pumpEvents(KeyQueue& keys) override
+    DisplayEvents pumpEvents(KeyQueue& keys) override
     {
-        bool closeRequested = false;
+        DisplayEvents events;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
-                closeRequested = true;
+                events.closeRequested = true;
             } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-                SDL_Keycode sym = event.key.keysym.sym;
-                keys.push(sym == SDLK_ESCAPE ? KeyQueue::escape : static_cast<int>(sym & 0xFFFF));
+                const SDL_Keycode sym = event.key.keysym.sym;
+                const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+                if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt))
+                    events.toggleFullscreen = true;
+                else if (sym == SDLK_F12 || sym == SDLK_PRINTSCREEN)
+                    ++events.screenshots;
+                else
+                    keys.push(sym == SDLK_ESCAPE ? KeyQueue::escape : static_cast<int>(sym & 0xFFFF));
             }
         }
-        return closeRequested;
+        return events;
+    }
+
+    void toggleFullscreen() override
+    {
+        if (window_ == nullptr)
+            return;
+        fullscreen_ = !fullscreen_;
+        if (fullscreen_) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            // Sized to the desktop first, for where no window manager acts on the request.
+            SDL_DisplayMode desktop;
+            if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
+                SDL_SetWindowPosition(window_, 0, 0);
+                SDL_SetWindowSize(window_, desktop.w, desktop.h);
+            }
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+            if (!leftFullscreenOnce_) {
+                // Opened full screen: the first window gets a window's size.
+                const WindowSize size = windowSize();
+                windowed_ = SDL_Rect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h};
+                leftFullscreenOnce_ = true;
+            }
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     }
 
 private:
-    static SDL_Rect fitPicture(int outW, int outH)
+    static WindowSize windowSize()
     {
-        int w = outW;
-        int h = outW * 3 / 4;
-        if (h > outH) {
-            h = outH;
-            w = outH * 4 / 3;
-        }
-        w = std::max(w, 1);
-        h = std::max(h, 1);
-        return SDL_Rect{(outW - w) / 2, (outH - h) / 2, w, h};
+        SDL_Rect usable{0, 0, 1024, 768};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        return initialWindowSize(usable.w, usable.h);
     }
 
-    // The nearest-neighbour stage: a whole multiple of 320x200, one per axis.
-    SDL_Texture* scaledTexture(int pictureW, int pictureH)
+    void createRenderer()
+    {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        softwareOpenGl_ = renderer_ != nullptr && softwareOpenGl(renderer_);
+        if (renderer_ == nullptr) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            softwareRenderer_ = true;
+        }
+        if (renderer_ == nullptr) {
+            std::string message = std::string("cannot draw into the window: ") + SDL_GetError();
+            close();
+            throw DynamicError(message);
+        }
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
+            maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frameWidth,
+                                   frameHeight);
+        if (frame_ == nullptr) {
+            std::string message = std::string("cannot create the frame texture: ") + SDL_GetError();
+            close();
+            throw DynamicError(message);
+        }
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    }
+
+    // The nearest-neighbour stage, kept while the window keeps its size.
+    SDL_Texture* scaledTexture(int w, int h)
     {
         if (!SDL_RenderTargetSupported(renderer_))
             return nullptr;
-        const int w = frameWidth * std::max(1, pictureW / frameWidth);
-        const int h = frameHeight * std::max(1, pictureH / frameHeight);
         if (scaled_ != nullptr && w == scaledW_ && h == scaledH_)
             return scaled_;
         if (scaled_ != nullptr)
@@ -190,6 +255,12 @@ private:
     }
 
     bool videoStarted_ = false;
+    bool fullscreen_ = false;
+    bool leftFullscreenOnce_ = false;
+    bool softwareOpenGl_ = false;
+    bool softwareRenderer_ = false;
+    SDL_Rect windowed_{};
+    int maxTextureSize_ = 4096;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* frame_ = nullptr;

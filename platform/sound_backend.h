@@ -26,6 +26,8 @@ public:
 
 // libopenmpt playing through SDL2 audio.
 std::unique_ptr<SoundBackend> makeLiveSound();
+// libopenmpt playing silently at the clock's pace: no audio device at all.
+std::unique_ptr<SoundBackend> makeSilentSound();
 
 // The backend the MIDAS calls run on from now on; null means the live one.
 void selectSoundBackend(std::unique_ptr<SoundBackend> backend);

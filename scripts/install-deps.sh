@@ -3,10 +3,10 @@
 #   install-deps.sh play   what building and playing the show needs
 #   install-deps.sh test   that, and what the tests, benchmarks and asset tools need
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev)
 if [ "${1:-test}" = test ]; then
     packages+=(
-        libpng-dev libfreetype-dev fonts-dejavu-core
+        libfreetype-dev fonts-dejavu-core
         libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev
         xvfb xauth xdotool imagemagick python3 python3-pil binutils
     )

@@ -117,7 +117,7 @@ TEST_F(ShowTest, EscapeBehindAFloodOfKeysIsNeverLost)
     EXPECT_EQ(frames(), 6);
 }
 
-TEST_F(ShowTest, FramesArePacedByBusyWaitingOnTheTimer)
+TEST_F(ShowTest, FramesArePacedOnTheTimerMostlyAsleep)
 {
     control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
         if (control().updates == 10)
@@ -128,6 +128,9 @@ TEST_F(ShowTest, FramesArePacedByBusyWaitingOnTheTimer)
     // Eleven fire frames of 25 ms each, every one waited out, the last too.
     EXPECT_GE(control().clock, 11 * 0.025);
     EXPECT_LT(control().clock, 11 * 0.026 + 0.001);
+    // Asleep for all but the last stretch of each wait: no core held spinning.
+    EXPECT_GT(control().slept, 11 * (0.025 - 0.004));
+    EXPECT_LT(control().slept, 11 * 0.025);
 }
 
 class SoundStartUpFailure : public ShowTest, public testing::WithParamInterface<const char*> {};
@@ -167,7 +170,7 @@ TEST_F(ShowTest, FailingCloseIsAPanic)
 TEST_F(ShowTest, ConsoleFailureIsReportedAndTheMusicStopped)
 {
     control().failingOpens = 1;
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), 1) << "reported, and still a failure";
     EXPECT_EQ(frames(), 0);
     EXPECT_NE(err.find("no display"), std::string::npos);
     EXPECT_EQ(out, "");
@@ -201,7 +204,7 @@ template <typename E> std::unique_ptr<Effect> make() { return std::make_unique<E
 TEST_F(ShowTest, PaletteFailureEndsTheShowLikeAnyConsoleFailure)
 {
     const Stage stages[] = {{"palette", make<LockedPaletteEffect>, 0.025, 10, 0}};
-    EXPECT_EQ(run(true, stages), 0);
+    EXPECT_EQ(run(true, stages), 1);
     EXPECT_EQ(frames(), 0);
     EXPECT_NE(err.find("palette"), std::string::npos);
     EXPECT_FALSE(control().open);

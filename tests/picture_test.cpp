@@ -195,7 +195,7 @@ TEST(PicturesAgreeWithAnOutsideReader, PillowReadsTheSameIndicesAndPalette)
     const Case cases[] = {{"credits.pcx", credits_picture, credits_pictureSize, 64000},
                           {"texture.pcx", texture_picture, texture_pictureSize, 16384}};
     for (const Case& c : cases) {
-        const std::string command = std::string("/usr/bin/python3 ") + ZANTOR_SOURCE_DIR + "/tests/pcx_pillow.py " +
+        const std::string command = std::string("/usr/bin/python3 ") + ZANTOR_SOURCE_DIR + "/tests/pillow_read.py " +
                                     ZANTOR_SOURCE_DIR + "/assets/" + c.file;
         std::FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

@@ -158,13 +158,21 @@ TEST_F(LiveSound, AnAudioDeviceThatCannotStartIsReported)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(out.rfind("\nMIDAS error: cannot start audio: ", 0), 0u) << out;
+    const std::string hint = "(--nosound plays the show without sound)\n";
+    ASSERT_GE(out.size(), hint.size());
+    EXPECT_EQ(out.substr(out.size() - hint.size()), hint) << "the message ends with the way to watch anyway";
 }
 
-// Order 0 lasts 32 rows of 0.12 s. The position must move on with what is heard:
-// never ahead of it by more than one device buffer, and soon after it.
-TEST_F(LiveSound, ThePositionFollowsTheMusicBeingHeard)
+// Order 0 lasts 32 rows of 0.12 s. The position must move on with what is heard
+// (or, without a device, with the clock): never ahead of it by more than one
+// device buffer, and soon after it.
+class SongPosition : public LiveSound,
+                     public testing::WithParamInterface<std::unique_ptr<midas::SoundBackend> (*)()> {};
+
+TEST_P(SongPosition, FollowsTheMusicBeingHeard)
 {
     using Clock = std::chrono::steady_clock;
+    midas::selectSoundBackend(GetParam()());
     writeModule(readFile(committedModule));
     ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
     MIDASmodule module = MIDASloadModule("zantor.xm");
@@ -189,6 +197,34 @@ TEST_F(LiveSound, ThePositionFollowsTheMusicBeingHeard)
     EXPECT_TRUE(MIDASfreeModule(module));
     EXPECT_TRUE(MIDASstopBackgroundPlay());
     EXPECT_TRUE(MIDASclose());
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveAndSilent, SongPosition, testing::Values(midas::makeLiveSound, midas::makeSilentSound),
+                         [](const auto& row) { return row.index == 0 ? std::string("live") : std::string("silent"); });
+
+TEST_F(LiveSound, WithoutAnAudioDeviceTheShowPlaysSilentlyAndBadModulesStillFail)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const auto runSilent = [](std::string& out) {
+        testing::internal::CaptureStdout();
+        const int code = runShow(ShowOptions{true}, headless::platform(midas::makeSilentSound));
+        out = testing::internal::GetCapturedStdout();
+        return code;
+    };
+    std::string out;
+    writeModule(std::vector<char>(5000, 'x'));
+    EXPECT_EQ(runSilent(out), 1);
+    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: not a module that can be played\n");
+
+    writeModule(readFile(committedModule));
+    headless::control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        if (headless::control().updates == 10)
+            headless::pressKey(27);
+    };
+    EXPECT_EQ(runSilent(out), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(headless::control().updates, 11);
 }
 
 } // namespace

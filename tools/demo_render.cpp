@@ -6,7 +6,7 @@
 #include "platform/ptc.h"
 #include "render/picture.h"
 #include "tools/effect_frames.h"
-#include "tools/png_writer.h"
+#include "platform/png_writer.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -23,20 +23,43 @@ set -e
 printf '\nMIDAS error: zantor.xm: No such file or directory\n' | cmp -s - "$work/missing.out" ||
     fail "missing module printed: $(cat "$work/missing.out")"
 
-# No display at all: the console error on standard error, the music stopped, exit 0.
+# No display at all: the console error on standard error, the music stopped, exit 1.
 mkdir "$work/nodisplay"
 cp "$module" "$work/nodisplay/zantor.xm"
 set +e
 (cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "${launch[@]}" "$demo" >"$work/nodisplay.out" 2>"$work/nodisplay.err")
 code=$?
 set -e
-[ "$code" -eq 0 ] || fail "no display exited with $code: $(cat "$work/nodisplay.err")"
+[ "$code" -eq 1 ] || fail "no display exited with $code: $(cat "$work/nodisplay.err")"
 grep -q "cannot open the display" "$work/nodisplay.err" || fail "no display reported: $(cat "$work/nodisplay.err")"
 [ ! -s "$work/nodisplay.out" ] || fail "no display printed to standard output"
+
+# The command line: usage on request, refused options, the version.
+"$demo" --help >"$work/help.out" || fail "--help exited $?"
+grep -q -- '--nosound' "$work/help.out" || fail "--help printed: $(cat "$work/help.out")"
+set +e
+"$demo" --bogus >"$work/bogus.out" 2>"$work/bogus.err"
+code=$?
+set -e
+[ "$code" -eq 2 ] && [ ! -s "$work/bogus.out" ] && grep -q "unknown option '--bogus'" "$work/bogus.err" ||
+    fail "--bogus exited $code: $(cat "$work/bogus.err")"
+"$demo" --version | grep -q '^Zantor' || fail "--version"
+
+# No sound device: the sound library's message and a hint, no audio back end's
+# own diagnostics, exit 1; with --nosound the show plays (checked below).
+set +e
+(cd "$work/nodisplay" && SDL_AUDIODRIVER=alsa "${launch[@]}" "$demo" >"$work/nosound.out" 2>"$work/nosound.err")
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "no sound device exited with $code"
+grep -q -- '^MIDAS error: .*(--nosound plays the show without sound)$' "$work/nosound.out" ||
+    fail "no sound device printed: $(cat "$work/nosound.out")"
+[ ! -s "$work/nosound.err" ] || fail "audio diagnostics reached the terminal: $(cat "$work/nosound.err")"
 
 # The show in a window, ended with Escape.
 mkdir "$work/show"
 cp "$module" "$work/show/zantor.xm"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/windowed_session.sh" "$demo" "$work/show"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/windowed_session.sh" "$fullscreenDemo" "$work/show" --fullscreen
+SDL_AUDIODRIVER=alsa xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/windowed_session.sh" "$demo" "$work/show" --nosound
 echo "end-to-end: passed"

@@ -7,6 +7,8 @@ set -euo pipefail
 demo=$1
 cd "$2"
 fullscreen=${3:-}
+options=()
+[ "$fullscreen" = --nosound ] && options=(--nosound)
 # A launcher the sanitized build runs the programs under (see tests/CMakeLists.txt).
 read -r -a launch <<<"${ZANTOR_LAUNCH:-}"
 pid=""
@@ -37,7 +39,7 @@ expect_clean_exit() {
     [ ! -s out.txt ] || fail "standard output was not empty after $1: $(cat out.txt)"
 }
 
-"${launch[@]}" "$demo" >out.txt 2>err.txt &
+"${launch[@]}" "$demo" "${options[@]}" >out.txt 2>err.txt &
 pid=$!
 wait_for_window >/dev/null
 sleep 3
@@ -54,12 +56,37 @@ if [ "$fullscreen" = --fullscreen ]; then
     # 1280x1024 holds a 1280x960 picture with 32 black rows above and below.
     band=$(convert shot.png -crop 1280x32+0+0 -colorspace gray -format '%[fx:maxima]' info:)
     awk -v b="$band" 'BEGIN { exit !(b == 0) }' || fail "no black band above the picture"
+    # Alt+Enter: a window of the largest multiple of 320x240 in 90% of the screen.
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+Return
+    sleep 1
+    xdotool getwindowgeometry "$(wait_for_window)" | grep -q 'Geometry: 960x720' ||
+        fail "Alt+Enter from full screen gave $(xdotool getwindowgeometry "$(wait_for_window)" | grep Geometry)"
 fi
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+if [ "$fullscreen" != --fullscreen ]; then
+    # Alt+Enter: the window takes the screen, and gives it back.
+    geometry() { xdotool getwindowgeometry "$(wait_for_window)" | sed -n 's/.*Geometry: //p'; }
+    before=$(geometry)
+    xdotool key --clearmodifiers alt+Return
+    sleep 1
+    [ "$(geometry)" = 1280x1024 ] || fail "Alt+Enter left the window at $(geometry), not the screen's 1280x1024"
+    xdotool key --clearmodifiers alt+Return
+    sleep 1
+    [ "$(geometry)" = "$before" ] || fail "the second Alt+Enter left the window at $(geometry), not $before"
+    # F12: the frame shown, 320x200 with its palette, beside the module.
+    rm -f zantor-*.png
+    xdotool key --clearmodifiers F12
+    sleep 0.5
+    [ "$(identify -format '%w %h %[type]' zantor-0001.png 2>/dev/null)" = "320 200 Palette" ] ||
+        fail "F12 wrote no 320x200 indexed zantor-0001.png: $(ls)"
+    kill -0 "$pid" 2>/dev/null || fail "the show ended on a viewer's key"
+    rm -f zantor-*.png
+fi
 xdotool key --clearmodifiers Escape
 expect_clean_exit Escape
 
-"${launch[@]}" "$demo" >out.txt 2>err.txt &
+"${launch[@]}" "$demo" "${options[@]}" >out.txt 2>err.txt &
 pid=$!
 wait_for_window >/dev/null
 sleep 1

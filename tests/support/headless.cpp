@@ -40,15 +40,20 @@ public:
             c.onUpdate(c.frame.data(), c.palette.data());
     }
 
-    bool pumpEvents(ptc::KeyQueue& keys) override
+    ptc::DisplayEvents pumpEvents(ptc::KeyQueue& keys) override
     {
-        for (int code : control().typed)
+        Control& c = control();
+        for (int code : c.typed)
             keys.push(code);
-        control().typed.clear();
-        const bool close = control().closeRequested;
-        control().closeRequested = false;
-        return close;
+        c.typed.clear();
+        const ptc::DisplayEvents events{c.closeRequested, c.fullscreenToggles > 0, c.screenshotKeys};
+        c.closeRequested = false;
+        c.fullscreenToggles = 0;
+        c.screenshotKeys = 0;
+        return events;
     }
+
+    void toggleFullscreen() override { ++control().fullscreenSwitches; }
 
 private:
     std::array<std::uint32_t, 256> palette_{};
@@ -61,6 +66,11 @@ public:
         Control& c = control();
         c.clock += c.timerTick;
         return c.clock;
+    }
+    void sleep(double seconds) override
+    {
+        control().clock += seconds;
+        control().slept += seconds;
     }
 };
 

@@ -30,8 +30,12 @@ struct Control {
     int failingOpens = 0;      // the next opens that fail as if no display existed
     std::deque<int> typed;     // keys typed, waiting to reach the console
     bool closeRequested = false; // the window's close button, seen at the next look at events
+    int fullscreenToggles = 0;   // Alt+Enter or F11 pressed, waiting
+    int screenshotKeys = 0;      // F12 or Print Screen pressed, waiting
+    int fullscreenSwitches = 0;  // switches the console asked of the display
     double timerTick = 0.0005; // seconds the virtual clock advances per reading
     double clock = 0.0;        // the virtual clock's last reading
+    double slept = 0.0;        // seconds the show slept, passed on the virtual clock at once
 };
 
 Control& control();
@@ -40,7 +44,7 @@ void reset();
 void pressKey(int code);
 
 std::unique_ptr<ptc::Display> makeDisplay();
-// Advances by control().timerTick at every reading.
+// Advances by control().timerTick at every reading, and at once over a sleep.
 ptc::Clock& virtualClock();
 
 // The show on the headless display and the virtual clock, with this sound.

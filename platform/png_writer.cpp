@@ -1,4 +1,4 @@
-#include "tools/png_writer.h"
+#include "platform/png_writer.h"
 
 #include <png.h>
 
@@ -34,20 +34,26 @@ bool encode(std::FILE* file, int width, int height, const std::uint8_t* indices,
 
 } // namespace
 
-bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* indices,
-                     const std::uint32_t* palette, std::string& error)
+bool encodeIndexedPng(std::FILE* file, int width, int height, const std::uint8_t* indices,
+                      const std::uint32_t* palette)
 {
     std::array<png_color, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = png_color{static_cast<png_byte>((palette[i] >> 16) & 0xFF),
                                static_cast<png_byte>((palette[i] >> 8) & 0xFF),
                                static_cast<png_byte>(palette[i] & 0xFF)};
+    return encode(file, width, height, indices, colours.data());
+}
+
+bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* indices,
+                     const std::uint32_t* palette, std::string& error)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    const bool encoded = encode(file, width, height, indices, colours.data());
+    const bool encoded = encodeIndexedPng(file, width, height, indices, palette);
     if (std::fclose(file) != 0 || !encoded) {
         error = path + ": cannot write the picture";
         return false;

@@ -1,4 +1,4 @@
-"""Prints what Pillow reads from a PCX file: the pixel indices, then the palette, in hex."""
+"""Prints what Pillow reads from an indexed picture (PCX, PNG): the pixel indices, then the palette, in hex."""
 import sys
 
 from PIL import Image

@@ -1,0 +1,46 @@
+#include "platform/screenshot.h"
+
+#include "platform/frame.h"
+#include "platform/png_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ptc {
+
+std::string saveScreenshot(const std::uint8_t* frame, const std::uint32_t* palette, std::string& error)
+{
+    char name[32];
+    for (int n = 1; n <= 9999; ++n) {
+        std::snprintf(name, sizeof name, "zantor-%04d.png", n);
+        // Created only if absent, so two shots or two programs never share a name.
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            error = std::string("cannot write ") + name + ": " + std::strerror(errno);
+            return "";
+        }
+        std::FILE* file = fdopen(fd, "wb");
+        if (file == nullptr) {
+            error = std::string("cannot write ") + name + ": " + std::strerror(errno);
+            ::close(fd);
+            ::unlink(name);
+            return "";
+        }
+        const bool encoded = encodeIndexedPng(file, frameWidth, frameHeight, frame, palette);
+        if (std::fclose(file) != 0 || !encoded) {
+            error = std::string("cannot write ") + name + ": the disk refused the picture";
+            ::unlink(name);
+            return "";
+        }
+        return name;
+    }
+    error = "cannot write a screenshot: zantor-0001.png to zantor-9999.png all exist";
+    return "";
+}
+
+} // namespace ptc

@@ -1,0 +1,229 @@
+// What the viewer controls: the command line, the window's size and scaling,
+// screenshots and the switch between full screen and a window.
+#include "driver/options.h"
+#include "platform/scaling.h"
+#include "show_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Action = CommandLine::Action;
+using headless::control;
+
+struct OptionCase {
+    std::vector<const char*> arguments;
+    bool windowedByDefault;
+    Action action;
+    bool windowed;
+    bool sound;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+    for (const char* a : c.arguments)
+        *out << a << " ";
+}
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, AreReadAsTheViewerMeantThem)
+{
+    const OptionCase& c = GetParam();
+    std::vector<const char*> argv{"demo"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data(), c.windowedByDefault);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::show) {
+        EXPECT_EQ(line.windowed, c.windowed);
+        EXPECT_EQ(line.sound, c.sound);
+    }
+    if (c.action == Action::usageError) {
+        EXPECT_NE(line.error.find(c.arguments.back()), std::string::npos) << line.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Options,
+    testing::Values(OptionCase{{}, false, Action::show, false, true}, OptionCase{{}, true, Action::show, true, true},
+                    OptionCase{{"--window"}, false, Action::show, true, true},
+                    OptionCase{{"--fullscreen"}, true, Action::show, false, true},
+                    OptionCase{{"--window", "--fullscreen"}, true, Action::show, false, true},
+                    OptionCase{{"--nosound"}, true, Action::show, true, false},
+                    OptionCase{{"--help"}, false, Action::help, false, true},
+                    OptionCase{{"-h"}, false, Action::help, false, true},
+                    OptionCase{{"--version"}, false, Action::version, false, true},
+                    OptionCase{{"--version", "--help"}, false, Action::help, false, true},
+                    OptionCase{{"--nosound", "--bogus"}, false, Action::usageError, false, true},
+                    OptionCase{{"zantor.xm"}, false, Action::usageError, false, true},
+                    OptionCase{{"--help", "-x"}, false, Action::usageError, false, true}));
+
+TEST(Options, UsageNamesEveryOption)
+{
+    const std::string usage = usageText("demo");
+    for (const char* option : {"--fullscreen", "--window", "--nosound", "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+struct ScalingCase {
+    int outW, outH, maxTexture;
+    ptc::Scaling expected;
+};
+
+void PrintTo(const ScalingCase& c, std::ostream* out) { *out << c.outW << "x" << c.outH; }
+
+class Scaling : public testing::TestWithParam<ScalingCase> {};
+
+// The picture is the largest centred 4:3 rectangle; the nearest-neighbour stage
+// the smallest whole multiple per axis that reaches it, within the texture limit.
+TEST_P(Scaling, PictureAndNearestNeighbourStage)
+{
+    const ScalingCase& c = GetParam();
+    const ptc::Scaling s = ptc::chooseScaling(c.outW, c.outH, c.maxTexture);
+    EXPECT_EQ(std::vector<int>({s.pictureX, s.pictureY, s.pictureW, s.pictureH, s.stageW, s.stageH}),
+              std::vector<int>({c.expected.pictureX, c.expected.pictureY, c.expected.pictureW, c.expected.pictureH,
+                                c.expected.stageW, c.expected.stageH}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, Scaling,
+                         testing::Values(ScalingCase{1920, 1080, 16384, {240, 0, 1440, 1080, 1600, 1200}},
+                                         ScalingCase{1440, 1080, 16384, {0, 0, 1440, 1080, 1600, 1200}},
+                                         ScalingCase{960, 720, 16384, {0, 0, 960, 720, 960, 800}},
+                                         ScalingCase{800, 600, 16384, {0, 0, 800, 600, 960, 600}},
+                                         ScalingCase{533, 400, 16384, {0, 0, 533, 399, 640, 400}},
+                                         ScalingCase{500, 375, 16384, {0, 0, 500, 375, 640, 400}},
+                                         ScalingCase{320, 240, 16384, {0, 0, 320, 240, 320, 400}},
+                                         ScalingCase{1280, 1024, 16384, {0, 32, 1280, 960, 1280, 1000}},
+                                         ScalingCase{100, 50, 16384, {17, 0, 66, 50, 320, 200}},
+                                         ScalingCase{1, 1, 16384, {0, 0, 1, 1, 320, 200}},
+                                         ScalingCase{7680, 4320, 4096, {960, 0, 5760, 4320, 3840, 4000}}));
+
+TEST(WindowSize, LargestWholeMultipleOf320x240InsideNinetyPercent)
+{
+    struct Case {
+        int usableW, usableH, w, h;
+    };
+    for (const Case& c : {Case{1920, 1050, 960, 720}, Case{1920, 1080, 1280, 960}, Case{1280, 1024, 960, 720},
+                          Case{800, 600, 640, 480}, Case{640, 400, 320, 240}, Case{200, 100, 320, 240},
+                          Case{3840, 2160, 2560, 1920}}) {
+        const ptc::WindowSize s = ptc::initialWindowSize(c.usableW, c.usableH);
+        EXPECT_EQ(std::make_pair(s.w, s.h), std::make_pair(c.w, c.h)) << c.usableW << "x" << c.usableH;
+    }
+}
+
+// The show in a folder of its own, where screenshots land.
+class ViewerKeys : public ShowTest {
+protected:
+    void SetUp() override
+    {
+        ShowTest::SetUp();
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("zantor-keys-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+        ShowTest::TearDown();
+    }
+    fs::path previous_, folder_;
+};
+
+std::string hex(const std::uint8_t* bytes, std::size_t size)
+{
+    std::string out;
+    char two[3];
+    for (std::size_t i = 0; i < size; ++i) {
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        out += two;
+    }
+    return out;
+}
+
+// What Pillow reads from a picture: indices, then palette, in hex.
+std::string pillowRead(const fs::path& file)
+{
+    const std::string command =
+        std::string("/usr/bin/python3 ") + ZANTOR_SOURCE_DIR + "/tests/pillow_read.py " + file.string();
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char chunk[4096];
+    std::size_t got = 0;
+    while (pipe != nullptr && (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        text.append(chunk, got);
+    if (pipe == nullptr || pclose(pipe) != 0)
+        ADD_FAILURE() << command;
+    return text;
+}
+
+TEST_F(ViewerKeys, AScreenshotIsTheShownFrameExactlyAndNeverOverwritesOne)
+{
+    std::ofstream("zantor-0001.png") << "someone else's";
+    std::string expected;
+    control().onUpdate = [&expected](const std::uint8_t* frame, const std::uint32_t* palette) {
+        if (control().updates == 300) { // a fire frame with text on it
+            control().screenshotKeys = 1;
+            expected = hex(frame, 64000) + "\n";
+            for (int i = 0; i < 256; ++i) {
+                const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(palette[i] >> 16),
+                                             static_cast<std::uint8_t>(palette[i] >> 8),
+                                             static_cast<std::uint8_t>(palette[i])};
+                expected += hex(rgb, 3);
+            }
+            expected += "\n";
+        }
+        if (control().updates == 310)
+            headless::pressKey(27);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 311) << "the screenshot key never reaches the show's keys";
+    EXPECT_EQ(err, "");
+    std::ifstream untouched("zantor-0001.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "someone else's");
+    ASSERT_TRUE(fs::exists("zantor-0002.png"));
+    EXPECT_TRUE(pillowRead("zantor-0002.png") == expected) << "the PNG is not the frame shown";
+}
+
+TEST_F(ViewerKeys, AScreenshotThatCannotBeWrittenIsOneLineAndTheShowGoesOn)
+{
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(folder_ / "gone"); // nothing can be created in a folder that no longer exists
+    control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates == 5)
+            control().screenshotKeys = 1;
+        if (control().updates == 20)
+            headless::pressKey(27);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 21);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("cannot write zantor-0001.png"), std::string::npos) << err;
+    fs::current_path(folder_);
+}
+
+TEST_F(ViewerKeys, FullScreenSwitchesAndTheShowGoesOn)
+{
+    control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates == 5 || control().updates == 9)
+            control().fullscreenToggles = 1;
+        if (control().updates == 20)
+            headless::pressKey(27);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(frames(), 21);
+    EXPECT_EQ(control().fullscreenSwitches, 2);
+}
+
+} // namespace
