@@ -7,8 +7,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual double seconds() = 0;
-    // Gives the processor away for about this long (a virtual clock need not).
-    virtual void sleep(double seconds) = 0;
+    // Returns once seconds() has reached `when`, holding the processor as
+    // little as the clock allows (a virtual clock just moves on).
+    virtual void sleepUntil(double when) = 0;
 };
 
 // The machine's monotonic clock.

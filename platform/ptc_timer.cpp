@@ -13,7 +13,16 @@ public:
         using namespace std::chrono;
         return duration<double>(steady_clock::now().time_since_epoch()).count();
     }
-    void sleep(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+    void sleepUntil(double when) override
+    {
+        // Sleeping wakes up late by up to a millisecond or so, so the sleep
+        // stops short of the deadline and the clock is read again and again
+        // for the rest.
+        constexpr double spinStretch = 0.0025;
+        for (double left = when - seconds(); left > 0; left = when - seconds())
+            if (left > spinStretch)
+                std::this_thread::sleep_for(std::chrono::duration<double>(left - spinStretch));
+    }
 };
 } // namespace
 
@@ -41,12 +50,8 @@ double Timer::time() { return running_ ? clock_.seconds() - startedAt_ : stopped
 
 void Timer::waitUntil(double time)
 {
-    // Sleeping wakes up late by up to a millisecond or so, so the sleep stops
-    // short of the deadline and the timer is read again and again for the rest.
-    constexpr double spinStretch = 0.0025;
-    for (double left = time - this->time(); left > 0; left = time - this->time())
-        if (left > spinStretch)
-            clock_.sleep(left - spinStretch);
+    if (running_)
+        clock_.sleepUntil(startedAt_ + time);
 }
 
 } // namespace ptc

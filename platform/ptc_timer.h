@@ -12,8 +12,7 @@ public:
     void start();
     void stop();
     double time();
-    // Returns once time() has reached `time`: asleep for most of the wait,
-    // reading the timer only for the last stretch.
+    // Returns once time() has reached `time`, asleep for most of the wait.
     void waitUntil(double time);
 
 private:

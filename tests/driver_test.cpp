@@ -128,7 +128,7 @@ TEST_F(ShowTest, FramesArePacedOnTheTimerMostlyAsleep)
     // Eleven fire frames of 25 ms each, every one waited out, the last too.
     EXPECT_GE(control().clock, 11 * 0.025);
     EXPECT_LT(control().clock, 11 * 0.026 + 0.001);
-    // Asleep for all but the last stretch of each wait: no core held spinning.
+    // Each wait is left to the clock, which sleeps, rather than spun in the show.
     EXPECT_GT(control().slept, 11 * (0.025 - 0.004));
     EXPECT_LT(control().slept, 11 * 0.025);
 }

@@ -67,10 +67,13 @@ public:
         c.clock += c.timerTick;
         return c.clock;
     }
-    void sleep(double seconds) override
+    void sleepUntil(double when) override
     {
-        control().clock += seconds;
-        control().slept += seconds;
+        Control& c = control();
+        if (when > c.clock) {
+            c.slept += when - c.clock;
+            c.clock = when;
+        }
     }
 };
 

@@ -44,7 +44,7 @@ void reset();
 void pressKey(int code);
 
 std::unique_ptr<ptc::Display> makeDisplay();
-// Advances by control().timerTick at every reading, and at once over a sleep.
+// Advances by control().timerTick at every reading, and at once to a wake-up time.
 ptc::Clock& virtualClock();
 
 // The show on the headless display and the virtual clock, with this sound.
