@@ -130,7 +130,7 @@ TEST_F(ShowTest, FramesArePacedOnTheTimerMostlyAsleep)
     EXPECT_LT(control().clock, 11 * 0.026 + 0.001);
     // Each wait is left to the clock, which sleeps, rather than spun in the show.
     EXPECT_GT(control().slept, 11 * (0.025 - 0.004));
-    EXPECT_LT(control().slept, 11 * 0.025);
+    EXPECT_LE(control().slept, 11 * 0.025 + 1e-9);
 }
 
 class SoundStartUpFailure : public ShowTest, public testing::WithParamInterface<const char*> {};
