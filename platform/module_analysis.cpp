@@ -2,6 +2,7 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -57,6 +58,26 @@ bool renderModule(const std::string& path, int sampleRate, std::vector<float>& s
             break;
         stereo.insert(stereo.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * frames));
     }
+    return true;
+}
+
+bool renderModuleStart(const std::string& path, int sampleRate, std::size_t frames, std::size_t block,
+                       std::vector<std::int16_t>& stereo, std::string& error)
+{
+    const auto module = open(path, error);
+    if (!module)
+        return false;
+    module->set_repeat_count(-1);
+    module->ctl_set_integer("dither", 0);
+    stereo.assign(2 * (frames + block), 0);
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t got = module->read_interleaved_stereo(sampleRate, block, stereo.data() + 2 * done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    stereo.resize(2 * frames);
     return true;
 }
 

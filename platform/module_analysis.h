@@ -1,6 +1,8 @@
 #pragma once
 // What the player makes of a module file, for checking the music: its order
 // count and timing, and the whole song rendered once.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,10 @@ bool analyseModule(const std::string& path, ModuleTiming& timing, std::string& e
 // One pass through the song as interleaved stereo floats (1.0 is full scale),
 // rendered with the player's default settings.
 bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error);
+
+// The first `frames` stereo frames as 16-bit samples, undithered, rendered in
+// blocks of `block` frames (the samples depend on how a render is cut up).
+bool renderModuleStart(const std::string& path, int sampleRate, std::size_t frames, std::size_t block,
+                       std::vector<std::int16_t>& stereo, std::string& error);
 
 } // namespace midas

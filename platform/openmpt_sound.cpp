@@ -1,4 +1,6 @@
 #include "platform/sound_backend.h"
+
+#include "platform/clock.h"
 #include "platform/xm_check.h"
 
 #define SDL_MAIN_HANDLED
@@ -294,10 +296,13 @@ private:
     std::atomic<std::uint32_t> heardOrder_{0};
 };
 
-// The module played with no device: rendered and thrown away at the pace of
-// the clock, so the song position moves on exactly as it would be heard.
-class SilentSound final : public SoundBackend {
+// The module played with no device, rendered at the pace of a clock: so the
+// song position moves on exactly as it would be heard, and the rendered
+// samples go to a sink (or nowhere) in step with the picture.
+class ClockedSound final : public SoundBackend {
 public:
+    ClockedSound(ptc::Clock& clock, int rate, SampleSink sink) : clock_(clock), rate_(rate), sink_(std::move(sink)) {}
+
     bool startup(std::string&) override { return true; }
     bool config(std::string&) override { return true; }
     bool init(std::string&) override { return true; }
@@ -306,6 +311,8 @@ public:
     bool load(const char* fileName, std::string& error) override
     {
         module_ = openModule(fileName, error);
+        if (module_)
+            module_->ctl_set_integer("dither", 0); // the same samples on every run
         return module_ != nullptr;
     }
 
@@ -316,8 +323,9 @@ public:
             return false;
         }
         module_->set_position_order_row(0, 0);
-        started_ = std::chrono::steady_clock::now();
-        rendered_ = 0;
+        started_ = clock_.seconds();
+        delivered_ = 0;
+        blockFrames_ = blockUsed_ = 0;
         playing_ = true;
         return true;
     }
@@ -326,20 +334,17 @@ public:
     {
         if (!playing_ || !module_)
             return 0;
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-        const auto due = static_cast<std::uint64_t>(elapsed * sampleRate);
-        while (rendered_ < due) {
-            const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - rendered_, bufferFrames));
-            const std::size_t got = module_->read_interleaved_stereo(sampleRate, frames, scratch_.data());
-            if (got == 0)
-                break;
-            rendered_ += got;
-        }
-        return static_cast<std::uint32_t>(std::max(0, module_->get_current_order()));
+        renderUntilNow();
+        // Where the player stands after the block that holds the clock's
+        // present sample: at most one block ahead, as with a device's buffer.
+        return currentOrder();
     }
 
+    // The music ends where the show does.
     bool stop(std::string&) override
     {
+        if (playing_ && module_)
+            renderUntilNow();
         playing_ = false;
         return true;
     }
@@ -358,16 +363,57 @@ public:
     }
 
 private:
+    std::uint32_t currentOrder() const { return static_cast<std::uint32_t>(std::max(0, module_->get_current_order())); }
+
+    // Renders in whole blocks whatever the clock asks for: libopenmpt's samples
+    // depend on how a render is cut into calls, so fixed blocks make them the
+    // same however the frames fall.
+    void renderUntilNow()
+    {
+        // Sample n belongs to time n / rate of the clock, counted from play.
+        const double elapsed = clock_.seconds() - started_;
+        const auto due = static_cast<std::uint64_t>(std::max(0.0, elapsed) * rate_ + 1e-6);
+        while (delivered_ < due) {
+            if (blockUsed_ == blockFrames_) {
+                blockFrames_ = module_->read_interleaved_stereo(rate_, bufferFrames, block_.data());
+                if (blockFrames_ == 0) { // past the end: silence keeps the time line whole
+                    std::fill(block_.begin(), block_.end(), std::int16_t{0});
+                    blockFrames_ = bufferFrames;
+                }
+                blockUsed_ = 0;
+            }
+            const std::size_t frames =
+                static_cast<std::size_t>(std::min<std::uint64_t>(due - delivered_, blockFrames_ - blockUsed_));
+            if (sink_)
+                sink_(block_.data() + 2 * blockUsed_, frames);
+            blockUsed_ += frames;
+            delivered_ += frames;
+        }
+    }
+
+    ptc::Clock& clock_;
+    int rate_;
+    SampleSink sink_;
     std::unique_ptr<openmpt::module> module_;
-    std::chrono::steady_clock::time_point started_{};
-    std::uint64_t rendered_ = 0;
+    double started_ = 0.0;
+    std::uint64_t delivered_ = 0;
     bool playing_ = false;
-    std::array<std::int16_t, 2 * bufferFrames> scratch_{};
+    std::array<std::int16_t, 2 * bufferFrames> block_{};
+    std::size_t blockFrames_ = 0;
+    std::size_t blockUsed_ = 0;
 };
 
 } // namespace
 
 std::unique_ptr<SoundBackend> makeLiveSound() { return std::make_unique<LiveSound>(); }
-std::unique_ptr<SoundBackend> makeSilentSound() { return std::make_unique<SilentSound>(); }
+std::unique_ptr<SoundBackend> makeSilentSound()
+{
+    return std::make_unique<ClockedSound>(ptc::steadyClock(), sampleRate, SampleSink{});
+}
+
+std::unique_ptr<SoundBackend> makeClockedSound(ptc::Clock& clock, int rate, SampleSink sink)
+{
+    return std::make_unique<ClockedSound>(clock, rate, std::move(sink));
+}
 
 } // namespace midas

@@ -1,7 +1,13 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace ptc {
+class Clock;
+}
 
 namespace midas {
 
@@ -28,6 +34,13 @@ public:
 std::unique_ptr<SoundBackend> makeLiveSound();
 // libopenmpt playing silently at the clock's pace: no audio device at all.
 std::unique_ptr<SoundBackend> makeSilentSound();
+
+// libopenmpt rendered at `rate` in step with `clock` (sample n is time n/rate
+// after play; undithered, so identical on every run), each block of
+// interleaved stereo samples handed to `sink` as the song position is read
+// and when the module stops.
+using SampleSink = std::function<void(const std::int16_t* stereo, std::size_t frames)>;
+std::unique_ptr<SoundBackend> makeClockedSound(ptc::Clock& clock, int rate, SampleSink sink);
 
 // The backend the MIDAS calls run on from now on; null means the live one.
 void selectSoundBackend(std::unique_ptr<SoundBackend> backend);

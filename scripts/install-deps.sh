@@ -8,6 +8,7 @@ if [ "${1:-test}" = test ]; then
     packages+=(
         libfreetype-dev fonts-dejavu-core
         libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev
+        libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
         xvfb xauth xdotool imagemagick python3 python3-pil binutils
     )
 fi

@@ -1,0 +1,291 @@
+// demo_capture's file, read back with FFmpeg's own decoders: the frames of
+// the show rules at their times, the exact pixels, the exact music, the same
+// bytes every run, and nothing left behind after a failure.
+#include "effects/draw_random.h"
+#include "platform/module_analysis.h"
+#include "tools/capture/show_capture.h"
+#include "tools/effect_frames.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path committedModule = fs::path(ZANTOR_SOURCE_DIR) / "assets" / "zantor.xm";
+
+struct Decoded {
+    std::vector<std::int64_t> videoMs;             // presentation times
+    std::vector<std::vector<std::uint8_t>> pictures; // RGB24 of the frames asked for
+    std::vector<std::int16_t> audio;                // interleaved stereo
+    int width = 0, height = 0;
+};
+
+// Decodes the whole file, keeping the pictures of `keep` (frame numbers in display order).
+Decoded decode(const std::string& path, const std::vector<std::size_t>& keep)
+{
+    Decoded out;
+    AVFormatContext* format = nullptr;
+    EXPECT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+    if (format == nullptr)
+        return out;
+    avformat_find_stream_info(format, nullptr);
+    AVCodecContext* codecs[2] = {nullptr, nullptr};
+    int video = -1;
+    for (unsigned i = 0; i < format->nb_streams && i < 2; ++i) {
+        const AVCodec* codec = avcodec_find_decoder(format->streams[i]->codecpar->codec_id);
+        codecs[i] = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(codecs[i], format->streams[i]->codecpar);
+        avcodec_open2(codecs[i], codec, nullptr);
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            video = static_cast<int>(i);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* toRgb = nullptr;
+    auto take = [&](int stream) {
+        while (avcodec_receive_frame(codecs[stream], frame) == 0) {
+            if (stream == video) {
+                const AVRational base = format->streams[stream]->time_base;
+                out.videoMs.push_back(av_rescale_q(frame->best_effort_timestamp, base, AVRational{1, 1000}));
+                out.width = frame->width;
+                out.height = frame->height;
+                if (std::find(keep.begin(), keep.end(), out.videoMs.size() - 1) != keep.end()) {
+                    toRgb = sws_getCachedContext(toRgb, frame->width, frame->height,
+                                                 static_cast<AVPixelFormat>(frame->format), frame->width,
+                                                 frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width * frame->height * 3));
+                    std::uint8_t* dest[1] = {rgb.data()};
+                    const int stride[1] = {frame->width * 3};
+                    sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, dest, stride);
+                    out.pictures.push_back(std::move(rgb));
+                }
+            } else {
+                const auto* samples = reinterpret_cast<const std::int16_t*>(frame->data[0]);
+                out.audio.insert(out.audio.end(), samples, samples + 2 * frame->nb_samples);
+            }
+        }
+    };
+    while (av_read_frame(format, packet) == 0) {
+        const int stream = packet->stream_index;
+        if (stream < 2 && avcodec_send_packet(codecs[stream], packet) == 0)
+            take(stream);
+        av_packet_unref(packet);
+    }
+    for (int stream = 0; stream < 2; ++stream) {
+        avcodec_send_packet(codecs[stream], nullptr);
+        take(stream);
+        avcodec_free_context(&codecs[stream]);
+    }
+    sws_freeContext(toRgb);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return out;
+}
+
+std::vector<char> bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A short show: the fire (a frame every 25 ms) until the song passes order 0,
+// the cube (every 37 ms) until it passes order 1.
+std::vector<Stage> shortShow()
+{
+    std::vector<Stage> stages{showTable[0], showTable[2]};
+    stages[0].threshold = 0;
+    stages[1].threshold = 1;
+    return stages;
+}
+
+class Capture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("zantor-capture-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+        fs::copy_file(committedModule, "zantor.xm");
+        randomState = 1;
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    int capture(CaptureOptions options, std::span<const Stage> stages)
+    {
+        options.quiet = true;
+        randomState = 1;
+        testing::internal::CaptureStdout();
+        const int code = captureShow(options, stages);
+        out = testing::internal::GetCapturedStdout();
+        return code;
+    }
+
+    std::string out;
+    fs::path previous_, folder_;
+};
+
+TEST_F(Capture, FramesTimesPixelsAndMusicAreTheShowsExactly)
+{
+    const std::vector<Stage> stages = shortShow();
+    CaptureOptions options;
+    options.out = "short.mkv";
+    ASSERT_EQ(capture(options, stages), 0) << out;
+    ASSERT_TRUE(fs::exists("short.mkv"));
+    EXPECT_FALSE(fs::exists("short.mkv.part"));
+
+    midas::ModuleTiming timing;
+    std::string error;
+    ASSERT_TRUE(midas::analyseModule(committedModule.string(), timing, error)) << error;
+    // The show rules on an ideal machine: each stage's frames one period apart;
+    // the frame that reads a position past the threshold ends its stage at
+    // once, and the next stage's first frame takes its place at that moment.
+    const double order1 = timing.orderStart[1], order2 = timing.orderStart[2];
+    const Decoded video = decode("short.mkv", {0, 1, 57, 120, 200});
+    ASSERT_GT(video.videoMs.size(), 200u);
+    ASSERT_EQ(video.width, 1600);
+    ASSERT_EQ(video.height, 1200);
+    // The cube's first frame is the first followed by a 37 ms step.
+    std::size_t fireFrames = 0;
+    while (fireFrames + 1 < video.videoMs.size() && video.videoMs[fireFrames + 1] - video.videoMs[fireFrames] == 25) {
+        EXPECT_EQ(video.videoMs[fireFrames], static_cast<std::int64_t>(25 * fireFrames));
+        ++fireFrames;
+    }
+    ASSERT_GT(fireFrames, 100u);
+    ASSERT_LT(fireFrames, video.videoMs.size());
+    const std::int64_t change = video.videoMs[fireFrames];
+    EXPECT_EQ(change, static_cast<std::int64_t>(25 * fireFrames)) << "the cube starts where the fire's next frame would";
+    EXPECT_NEAR(static_cast<double>(change) / 1000.0, order1, 0.025 + 1e-9) << "the stage changes with the song position";
+    for (std::size_t k = fireFrames; k < video.videoMs.size(); ++k)
+        ASSERT_EQ(video.videoMs[k], change + static_cast<std::int64_t>(37 * (k - fireFrames))) << "frame " << k;
+    EXPECT_NEAR(static_cast<double>(video.videoMs.back()) / 1000.0, order2, 0.037 + 1e-9) << "the show ends with the song position";
+
+    // Frames scaled back down (the middle of each 5x6 block) are the effects' own.
+    ASSERT_EQ(video.pictures.size(), 5u);
+    const std::size_t kept[] = {0, 1, 57, 120, 200};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const bool fire = kept[i] < fireFrames;
+        randomState = 1;
+        EffectFrames effect((fire ? stages[0] : stages[1]).make());
+        const std::size_t number = fire ? kept[i] : kept[i] - fireFrames;
+        const std::uint8_t* frame = nullptr;
+        for (std::size_t n = 0; n <= number; ++n)
+            frame = effect.next();
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const std::uint32_t c = effect.palette()[frame[y * 320 + x]];
+                const std::uint8_t* p = video.pictures[i].data() + ((6 * y + 3) * 1600 + 5 * x + 2) * 3;
+                wrong += p[0] != (c >> 16 & 0xFF) || p[1] != (c >> 8 & 0xFF) || p[2] != (c & 0xFF);
+            }
+        EXPECT_EQ(wrong, 0) << "video frame " << kept[i];
+    }
+
+    // The music: libopenmpt's own render, sample for sample, to where the show ended.
+    const auto frames = video.audio.size() / 2;
+    EXPECT_EQ(frames, static_cast<std::size_t>(video.videoMs.back()) * 48) << "the music ends where the show does";
+    std::vector<std::int16_t> expected;
+    ASSERT_TRUE(midas::renderModuleStart(committedModule.string(), 48000, frames, 1024, expected, error)) << error;
+    EXPECT_TRUE(video.audio == expected) << "the sound track is not the module's render";
+}
+
+TEST_F(Capture, TwoCapturesAreTheSameBytes)
+{
+    std::vector<Stage> stages{showTable[3]};
+    stages[0].threshold = 0;
+    CaptureOptions options;
+    options.width = 640;
+    options.height = 480;
+    options.out = "a.mkv";
+    ASSERT_EQ(capture(options, stages), 0);
+    options.out = "b.mkv";
+    ASSERT_EQ(capture(options, stages), 0);
+    EXPECT_GT(fs::file_size("a.mkv"), 100000u);
+    EXPECT_TRUE(bytesOf("a.mkv") == bytesOf("b.mkv"));
+    options.lossless = false;
+    options.out = "c.mkv";
+    ASSERT_EQ(capture(options, stages), 0);
+    options.out = "d.mkv";
+    ASSERT_EQ(capture(options, stages), 0);
+    EXPECT_TRUE(bytesOf("c.mkv") == bytesOf("d.mkv"));
+}
+
+TEST_F(Capture, ABadModuleOrAnUnwritableOutputLeavesNothing)
+{
+    std::vector<Stage> stages{showTable[0]};
+    stages[0].threshold = 0;
+    { std::ofstream("zantor.xm", std::ios::trunc) << std::string(5000, 'x'); }
+    CaptureOptions options;
+    options.out = "bad.mkv";
+    EXPECT_EQ(capture(options, stages), 1);
+    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: not a module that can be played\n");
+    EXPECT_FALSE(fs::exists("bad.mkv"));
+    EXPECT_FALSE(fs::exists("bad.mkv.part"));
+
+    fs::copy_file(committedModule, "zantor.xm", fs::copy_options::overwrite_existing);
+    options.out = "no/such/folder/out.mkv";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(capture(options, stages), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no/such/folder/out.mkv.part"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists("no"));
+}
+
+TEST_F(Capture, FramesOnlyListsEveryFrameWithItsStageTimeAndPosition)
+{
+    const std::vector<Stage> stages = shortShow();
+    CaptureOptions options;
+    options.framesDir = "frames";
+    ASSERT_EQ(capture(options, stages), 0);
+    std::ifstream list("frames/frames.txt");
+    std::string line;
+    std::getline(list, line);
+    EXPECT_EQ(line, "# frame stage effect_frame time_ms song_position");
+    long frames = 0, lastTime = -1;
+    std::string lastStage;
+    while (std::getline(list, line)) {
+        std::istringstream in(line);
+        long number = 0, effectFrame = 0, ms = 0, position = 0;
+        std::string stage;
+        in >> number >> stage >> effectFrame >> ms >> position;
+        EXPECT_EQ(number, frames);
+        EXPECT_GE(ms, lastTime);
+        if (stage != lastStage) {
+            EXPECT_EQ(effectFrame, 0);
+            lastStage = stage;
+        }
+        lastTime = ms;
+        ++frames;
+    }
+    EXPECT_EQ(lastStage, "3D2");
+    EXPECT_TRUE(fs::exists("frames/frame-00000.png"));
+    EXPECT_TRUE(fs::exists("frames/frame-" + std::string(5 - std::to_string(frames - 1).size(), '0') +
+                           std::to_string(frames - 1) + ".png"));
+    EXPECT_FALSE(fs::exists("frames/frame-" + std::to_string(frames + 10000) + ".png"));
+    // 44-byte header, then 4 bytes a stereo frame up to the show's end.
+    EXPECT_EQ((fs::file_size("frames/zantor.wav") - 44) % 4, 0u);
+    EXPECT_EQ((fs::file_size("frames/zantor.wav") - 44) / 4, static_cast<std::uintmax_t>(lastTime) * 48);
+}
+
+} // namespace

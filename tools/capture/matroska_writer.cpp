@@ -1,0 +1,240 @@
+#include "tools/capture/matroska_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::string avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+MatroskaWriter::~MatroskaWriter() { release(); }
+
+void MatroskaWriter::release()
+{
+    if (format_ != nullptr && !(format_->oformat->flags & AVFMT_NOFILE) && format_->pb != nullptr)
+        avio_closep(&format_->pb);
+    avformat_free_context(format_);
+    format_ = nullptr;
+    avcodec_free_context(&video_);
+    avcodec_free_context(&audio_);
+    av_frame_free(&picture_);
+    av_frame_free(&sound_);
+    av_packet_free(&packet_);
+    sws_freeContext(toYuv_);
+    toYuv_ = nullptr;
+}
+
+bool MatroskaWriter::open(const Settings& settings, std::string& error)
+{
+    settings_ = settings;
+    int code = avformat_alloc_output_context2(&format_, nullptr, "matroska", settings.path.c_str());
+    if (code < 0 || format_ == nullptr) {
+        error = "cannot make a Matroska file: " + avError(code);
+        return false;
+    }
+    // No random identifiers or dates: the same capture makes the same bytes.
+    format_->flags |= AVFMT_FLAG_BITEXACT;
+
+    const AVCodec* videoCodec = avcodec_find_encoder_by_name(settings.lossless ? "libx264rgb" : "libx264");
+    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_FLAC);
+    if (videoCodec == nullptr || audioCodec == nullptr) {
+        error = "FFmpeg lacks the H.264 (libx264) or FLAC encoder";
+        return false;
+    }
+    video_ = avcodec_alloc_context3(videoCodec);
+    video_->width = settings.width;
+    video_->height = settings.height;
+    video_->time_base = AVRational{1, 1000};
+    video_->framerate = AVRational{40, 1};
+    video_->pix_fmt = settings.lossless ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
+    video_->thread_count = 2; // fixed, so the bytes do not depend on the machine's cores
+    video_->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (settings.lossless) {
+        av_opt_set(video_->priv_data, "preset", "ultrafast", 0);
+        av_opt_set_int(video_->priv_data, "qp", 0, 0);
+    } else {
+        av_opt_set(video_->priv_data, "preset", "veryfast", 0);
+        av_opt_set_double(video_->priv_data, "crf", 18, 0);
+    }
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((code = avcodec_open2(video_, videoCodec, nullptr)) < 0) {
+        error = "cannot start the video encoder: " + avError(code);
+        return false;
+    }
+
+    audio_ = avcodec_alloc_context3(audioCodec);
+    audio_->sample_fmt = AV_SAMPLE_FMT_S16;
+    audio_->sample_rate = settings.sampleRate;
+    av_channel_layout_default(&audio_->ch_layout, 2);
+    audio_->time_base = AVRational{1, settings.sampleRate};
+    audio_->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((code = avcodec_open2(audio_, audioCodec, nullptr)) < 0) {
+        error = "cannot start the FLAC encoder: " + avError(code);
+        return false;
+    }
+
+    videoStream_ = avformat_new_stream(format_, nullptr);
+    audioStream_ = avformat_new_stream(format_, nullptr);
+    avcodec_parameters_from_context(videoStream_->codecpar, video_);
+    avcodec_parameters_from_context(audioStream_->codecpar, audio_);
+    videoStream_->time_base = video_->time_base;
+    audioStream_->time_base = audio_->time_base;
+
+    if ((code = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+        error = settings.path + ": " + avError(code);
+        return false;
+    }
+    if ((code = avformat_write_header(format_, nullptr)) < 0) {
+        error = settings.path + ": cannot write: " + avError(code);
+        return false;
+    }
+    headerWritten_ = true;
+
+    picture_ = av_frame_alloc();
+    picture_->format = video_->pix_fmt;
+    picture_->width = settings.width;
+    picture_->height = settings.height;
+    sound_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (av_frame_get_buffer(picture_, 0) < 0) {
+        error = "out of memory for a picture";
+        return false;
+    }
+    if (!settings.lossless)
+        toYuv_ = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB24, settings.width, settings.height,
+                                AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
+                                nullptr);
+    return true;
+}
+
+bool MatroskaWriter::addFrame(const std::uint8_t* rgb, std::int64_t ms, int durationMs, std::string& error)
+{
+    if (av_frame_make_writable(picture_) < 0) {
+        error = "out of memory for a picture";
+        return false;
+    }
+    const int rowBytes = settings_.width * 3;
+    if (toYuv_ != nullptr) {
+        const std::uint8_t* source[1] = {rgb};
+        const int stride[1] = {rowBytes};
+        sws_scale(toYuv_, source, stride, 0, settings_.height, picture_->data, picture_->linesize);
+    } else {
+        for (int y = 0; y < settings_.height; ++y)
+            std::memcpy(picture_->data[0] + static_cast<std::ptrdiff_t>(y) * picture_->linesize[0],
+                        rgb + static_cast<std::ptrdiff_t>(y) * rowBytes, static_cast<std::size_t>(rowBytes));
+    }
+    picture_->pts = ms;
+    durations_[ms] = durationMs;
+    return sendVideo(picture_, error);
+}
+
+bool MatroskaWriter::sendVideo(AVFrame* frame, std::string& error)
+{
+    const int code = avcodec_send_frame(video_, frame);
+    if (code < 0) {
+        error = "video encoder: " + avError(code);
+        return false;
+    }
+    return drain(video_, videoStream_, true, error);
+}
+
+bool MatroskaWriter::addAudio(const std::int16_t* stereo, std::size_t frames, std::string& error)
+{
+    pendingAudio_.insert(pendingAudio_.end(), stereo, stereo + 2 * frames);
+    return encodeAudioFrames(false, error);
+}
+
+bool MatroskaWriter::encodeAudioFrames(bool flush, std::string& error)
+{
+    const auto frameSize = static_cast<std::size_t>(audio_->frame_size > 0 ? audio_->frame_size : 4096);
+    std::size_t used = 0;
+    while (pendingAudio_.size() - used >= 2 * frameSize || (flush && pendingAudio_.size() > used)) {
+        const std::size_t frames = std::min(frameSize, (pendingAudio_.size() - used) / 2);
+        av_frame_unref(sound_);
+        sound_->format = AV_SAMPLE_FMT_S16;
+        sound_->sample_rate = settings_.sampleRate;
+        sound_->nb_samples = static_cast<int>(frames);
+        av_channel_layout_default(&sound_->ch_layout, 2);
+        if (av_frame_get_buffer(sound_, 0) < 0) {
+            error = "out of memory for sound";
+            return false;
+        }
+        std::memcpy(sound_->data[0], pendingAudio_.data() + used, frames * 2 * sizeof(std::int16_t));
+        sound_->pts = audioSamples_;
+        audioSamples_ += static_cast<std::int64_t>(frames);
+        used += 2 * frames;
+        if (!sendAudio(sound_, error))
+            return false;
+    }
+    pendingAudio_.erase(pendingAudio_.begin(), pendingAudio_.begin() + static_cast<std::ptrdiff_t>(used));
+    return true;
+}
+
+bool MatroskaWriter::sendAudio(AVFrame* frame, std::string& error)
+{
+    const int code = avcodec_send_frame(audio_, frame);
+    if (code < 0) {
+        error = "FLAC encoder: " + avError(code);
+        return false;
+    }
+    return drain(audio_, audioStream_, false, error);
+}
+
+bool MatroskaWriter::drain(AVCodecContext* codec, AVStream* stream, bool video, std::string& error)
+{
+    for (;;) {
+        int code = avcodec_receive_packet(codec, packet_);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+            return true;
+        if (code < 0) {
+            error = "encoder: " + avError(code);
+            return false;
+        }
+        if (video) {
+            const auto found = durations_.find(packet_->pts);
+            if (found != durations_.end()) {
+                packet_->duration = found->second;
+                durations_.erase(found);
+            }
+        }
+        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+        packet_->stream_index = stream->index;
+        code = av_interleaved_write_frame(format_, packet_);
+        if (code < 0) {
+            error = settings_.path + ": cannot write: " + avError(code);
+            return false;
+        }
+    }
+}
+
+bool MatroskaWriter::finish(std::string& error)
+{
+    if (!headerWritten_)
+        return false;
+    if (!encodeAudioFrames(true, error) || !sendVideo(nullptr, error) || !sendAudio(nullptr, error))
+        return false;
+    const int code = av_write_trailer(format_);
+    const int closed = avio_closep(&format_->pb);
+    if (code < 0 || closed < 0) {
+        error = settings_.path + ": cannot finish the file: " + avError(code < 0 ? code : closed);
+        return false;
+    }
+    return true;
+}

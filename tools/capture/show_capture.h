@@ -1,0 +1,23 @@
+#pragma once
+// The whole show, as a viewer on an ideal machine would see and hear it, to a
+// video file: the real show loop and stage table on a virtual clock that only
+// moves when a frame waits, the music rendered in step with it.
+#include "driver/show_table.h"
+
+#include <span>
+#include <string>
+
+struct CaptureOptions {
+    std::string out = "zantor.mkv";
+    int width = 1600; // 5 x 320: every source pixel exactly 5 x 6 output pixels
+    int height = 1200;
+    bool lossless = true;
+    std::string framesDir; // instead of a video: indexed PNGs, a frame list and a WAV
+    bool nullSink = false; // render everything, write nothing (for timing)
+    bool quiet = false;
+    int sampleRate = 48000;
+};
+
+// Returns the exit code: 0, or 1 after a reported failure (nothing is left
+// behind at the output's name then).
+int captureShow(const CaptureOptions& options, std::span<const Stage> stages = showTable);
