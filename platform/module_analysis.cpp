@@ -1,6 +1,7 @@
 #include "platform/module_analysis.h"
 
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -44,19 +45,36 @@ bool analyseModule(const std::string& path, ModuleTiming& timing, std::string& e
     return true;
 }
 
-bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error)
+bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error, int solo,
+                  int passes)
 {
-    const auto module = open(path, error);
-    if (!module)
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
         return false;
-    module->set_repeat_count(0);
-    stereo.clear();
-    std::vector<float> block(2 * 4096);
-    for (;;) {
-        const std::size_t frames = module->read_interleaved_stereo(sampleRate, 4096, block.data());
-        if (frames == 0)
-            break;
-        stereo.insert(stereo.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+    }
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        std::ostringstream log;
+        openmpt::module_ext module(data, log);
+        module.set_repeat_count(passes - 1);
+        if (solo >= 0) {
+            auto* interactive =
+                static_cast<openmpt::ext::interactive*>(module.get_interface(openmpt::ext::interactive_id));
+            for (int channel = 0; channel < module.get_num_channels(); ++channel)
+                interactive->set_channel_mute_status(channel, channel != solo);
+        }
+        stereo.clear();
+        std::vector<float> block(2 * 4096);
+        for (;;) {
+            const std::size_t frames = module.read_interleaved_stereo(sampleRate, 4096, block.data());
+            if (frames == 0)
+                break;
+            stereo.insert(stereo.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+        }
+    } catch (const std::exception&) {
+        error = path + ": not a module that can be played";
+        return false;
     }
     return true;
 }

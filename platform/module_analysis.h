@@ -16,9 +16,11 @@ struct ModuleTiming {
 
 bool analyseModule(const std::string& path, ModuleTiming& timing, std::string& error);
 
-// One pass through the song as interleaved stereo floats (1.0 is full scale),
-// rendered with the player's default settings.
-bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error);
+// The song as interleaved stereo floats (1.0 is full scale), rendered with the
+// player's default settings: once, or `passes` times over; with `solo` >= 0
+// every other channel muted.
+bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error,
+                  int solo = -1, int passes = 1);
 
 // The first `frames` stereo frames as 16-bit samples, undithered, rendered in
 // blocks of `block` frames (the samples depend on how a render is cut up).

@@ -148,6 +148,20 @@ private:
 
 const char* const noSoundHint = " (--nosound plays the show without sound)";
 
+// Stopping ramps the music down over 30 ms instead of cutting it: no click.
+constexpr double fadeSeconds = 0.030;
+
+// Scales `frames` stereo frames by a gain falling linearly from 1 to 0 over
+// `length` frames, `done` of which have passed; frames past the end are 0.
+void fadeOut(std::int16_t* stereo, std::size_t frames, std::size_t& done, std::size_t length)
+{
+    for (std::size_t i = 0; i < frames; ++i, ++done) {
+        const double gain = done < length ? 1.0 - static_cast<double>(done + 1) / static_cast<double>(length) : 0.0;
+        for (int c = 0; c < 2; ++c)
+            stereo[2 * i + c] = static_cast<std::int16_t>(std::lround(stereo[2 * i + c] * gain));
+    }
+}
+
 class LiveSound final : public SoundBackend {
 public:
     ~LiveSound() override
@@ -232,9 +246,25 @@ public:
     bool stop(std::string&) override
     {
         if (device_ != 0) {
+            SDL_LockAudioDevice(device_);
+            const bool wasPlaying = playing_ && module_;
+            fading_ = wasPlaying;
+            fadeDone_ = 0;
+            SDL_UnlockAudioDevice(device_);
+            // The fade plays out in the next buffers; a device that stopped
+            // asking for sound is not waited for long.
+            for (int waited = 0; wasPlaying && waited < 300; waited += 5) {
+                SDL_LockAudioDevice(device_);
+                const bool faded = !fading_;
+                SDL_UnlockAudioDevice(device_);
+                if (faded)
+                    break;
+                SDL_Delay(5);
+            }
             SDL_PauseAudioDevice(device_, 1);
             SDL_LockAudioDevice(device_);
             playing_ = false;
+            fading_ = false;
             SDL_UnlockAudioDevice(device_);
         }
         return true;
@@ -286,6 +316,14 @@ private:
             done = module_->read_interleaved_stereo(spec_.freq, frames, out);
         }
         std::memset(out + done * 2, 0, (frames - done) * 2 * sizeof(std::int16_t));
+        if (fading_) {
+            const auto length = static_cast<std::size_t>(fadeSeconds * spec_.freq);
+            fadeOut(out, frames, fadeDone_, length);
+            if (fadeDone_ >= length) {
+                playing_ = false;
+                fading_ = false;
+            }
+        }
     }
 
     bool audioStarted_ = false;
@@ -293,6 +331,8 @@ private:
     SDL_AudioSpec spec_{};
     std::unique_ptr<openmpt::module> module_;
     bool playing_ = false;
+    bool fading_ = false;       // stop asked for the fade; the audio thread plays it out
+    std::size_t fadeDone_ = 0;
     std::atomic<std::uint32_t> heardOrder_{0};
 };
 
@@ -340,11 +380,24 @@ public:
         return currentOrder();
     }
 
-    // The music ends where the show does.
+    // The music ends where the show does, with the stop's fade after it.
     bool stop(std::string&) override
     {
-        if (playing_ && module_)
+        if (playing_ && module_) {
             renderUntilNow();
+            const auto length = static_cast<std::size_t>(fadeSeconds * rate_);
+            std::size_t done = 0;
+            while (done < length) {
+                if (blockUsed_ == blockFrames_)
+                    renderBlock();
+                const std::size_t frames = std::min(length - done, blockFrames_ - blockUsed_);
+                std::int16_t* samples = block_.data() + 2 * blockUsed_;
+                fadeOut(samples, frames, done, length);
+                if (sink_)
+                    sink_(samples, frames);
+                blockUsed_ += frames;
+            }
+        }
         playing_ = false;
         return true;
     }
@@ -374,14 +427,8 @@ private:
         const double elapsed = clock_.seconds() - started_;
         const auto due = static_cast<std::uint64_t>(std::max(0.0, elapsed) * rate_ + 1e-6);
         while (delivered_ < due) {
-            if (blockUsed_ == blockFrames_) {
-                blockFrames_ = module_->read_interleaved_stereo(rate_, bufferFrames, block_.data());
-                if (blockFrames_ == 0) { // past the end: silence keeps the time line whole
-                    std::fill(block_.begin(), block_.end(), std::int16_t{0});
-                    blockFrames_ = bufferFrames;
-                }
-                blockUsed_ = 0;
-            }
+            if (blockUsed_ == blockFrames_)
+                renderBlock();
             const std::size_t frames =
                 static_cast<std::size_t>(std::min<std::uint64_t>(due - delivered_, blockFrames_ - blockUsed_));
             if (sink_)
@@ -389,6 +436,16 @@ private:
             blockUsed_ += frames;
             delivered_ += frames;
         }
+    }
+
+    void renderBlock()
+    {
+        blockFrames_ = module_->read_interleaved_stereo(rate_, bufferFrames, block_.data());
+        if (blockFrames_ == 0) { // past the end: silence keeps the time line whole
+            std::fill(block_.begin(), block_.end(), std::int16_t{0});
+            blockFrames_ = bufferFrames;
+        }
+        blockUsed_ = 0;
     }
 
     ptc::Clock& clock_;

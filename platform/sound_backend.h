@@ -38,7 +38,7 @@ std::unique_ptr<SoundBackend> makeSilentSound();
 // libopenmpt rendered at `rate` in step with `clock` (sample n is time n/rate
 // after play; undithered, so identical on every run), each block of
 // interleaved stereo samples handed to `sink` as the song position is read
-// and when the module stops.
+// and when the module stops, which adds the 30 ms fade every stop has.
 using SampleSink = std::function<void(const std::int16_t* stereo, std::size_t frames)>;
 std::unique_ptr<SoundBackend> makeClockedSound(ptc::Clock& clock, int rate, SampleSink sink);
 

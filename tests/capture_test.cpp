@@ -202,12 +202,23 @@ TEST_F(Capture, FramesTimesPixelsAndMusicAreTheShowsExactly)
         EXPECT_EQ(wrong, 0) << "video frame " << kept[i];
     }
 
-    // The music: libopenmpt's own render, sample for sample, to where the show ended.
-    const auto frames = video.audio.size() / 2;
-    EXPECT_EQ(frames, static_cast<std::size_t>(video.videoMs.back()) * 48) << "the music ends where the show does";
+    // The music: libopenmpt's own render, sample for sample, to where the show
+    // ended, then the 30 ms fade that stopping the module makes.
+    const std::size_t fade = 30 * 48;
+    const std::size_t frames = static_cast<std::size_t>(video.videoMs.back()) * 48;
+    ASSERT_EQ(video.audio.size() / 2, frames + fade) << "the music ends where the show does";
     std::vector<std::int16_t> expected;
-    ASSERT_TRUE(midas::renderModuleStart(committedModule.string(), 48000, frames, 1024, expected, error)) << error;
-    EXPECT_TRUE(video.audio == expected) << "the sound track is not the module's render";
+    ASSERT_TRUE(midas::renderModuleStart(committedModule.string(), 48000, frames + fade, 1024, expected, error))
+        << error;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(2 * frames),
+                           video.audio.begin()))
+        << "the sound track is not the module's render";
+    for (std::size_t i = 0; i < fade; ++i)
+        for (std::size_t c = 0; c < 2; ++c) {
+            const double gain = 1.0 - static_cast<double>(i + 1) / static_cast<double>(fade);
+            ASSERT_EQ(video.audio[2 * (frames + i) + c], std::lround(expected[2 * (frames + i) + c] * gain))
+                << "fade frame " << i;
+        }
 }
 
 TEST_F(Capture, TwoCapturesAreTheSameBytes)
@@ -285,7 +296,8 @@ TEST_F(Capture, FramesOnlyListsEveryFrameWithItsStageTimeAndPosition)
     EXPECT_FALSE(fs::exists("frames/frame-" + std::to_string(frames + 10000) + ".png"));
     // 44-byte header, then 4 bytes a stereo frame up to the show's end.
     EXPECT_EQ((fs::file_size("frames/zantor.wav") - 44) % 4, 0u);
-    EXPECT_EQ((fs::file_size("frames/zantor.wav") - 44) / 4, static_cast<std::uintmax_t>(lastTime) * 48);
+    EXPECT_EQ((fs::file_size("frames/zantor.wav") - 44) / 4, static_cast<std::uintmax_t>(lastTime) * 48 + 30 * 48)
+        << "to the show's end and the 30 ms fade";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The live sound layer (libopenmpt through SDL's silent "dummy" audio driver).
 #include "driver/show.h"
 #include "platform/midas.h"
+#include "platform/clock.h"
 #include "platform/sound_backend.h"
 #include "support/headless.h"
 
@@ -197,6 +198,52 @@ TEST_P(SongPosition, FollowsTheMusicBeingHeard)
     EXPECT_TRUE(MIDASfreeModule(module));
     EXPECT_TRUE(MIDASstopBackgroundPlay());
     EXPECT_TRUE(MIDASclose());
+}
+
+// A clock the test moves by hand.
+class HandClock final : public ptc::Clock {
+public:
+    double now = 0;
+    double seconds() override { return now; }
+    void sleepUntil(double when) override { now = std::max(now, when); }
+};
+
+// Stopping the module ramps the music to silence over 30 ms: no click.
+TEST_F(LiveSound, StoppingTheMusicFadesItOut)
+{
+    writeModule(readFile(committedModule));
+    HandClock clock;
+    std::vector<std::int16_t> heard;
+    midas::selectSoundBackend(midas::makeClockedSound(clock, 48000, [&heard](const std::int16_t* s, std::size_t n) {
+        heard.insert(heard.end(), s, s + 2 * n);
+    }));
+    ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
+    MIDASmodule module = MIDASloadModule("zantor.xm");
+    ASSERT_NE(module, nullptr);
+    MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
+    clock.now = 30.0; // the opening at its fullest
+    MIDASplayStatus status{};
+    MIDASgetPlayStatus(play, &status);
+    const std::size_t beforeStop = heard.size();
+    ASSERT_EQ(beforeStop, 2u * 30u * 48000u);
+    EXPECT_TRUE(MIDASstopModule(play));
+    ASSERT_EQ(heard.size() - beforeStop, 2u * 1440u) << "30 ms more";
+    auto level = [&](std::size_t from, std::size_t to) { // peak of stereo frames from..to after the stop
+        int peak = 0;
+        for (std::size_t i = beforeStop + 2 * from; i < beforeStop + 2 * to; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(heard[i])));
+        return peak;
+    };
+    int before = 0;
+    for (std::size_t i = beforeStop - 2 * 1440; i < beforeStop; ++i)
+        before = std::max(before, std::abs(static_cast<int>(heard[i])));
+    ASSERT_GT(before, 1000) << "music was playing";
+    EXPECT_LT(level(1080, 1440), before / 3) << "the last quarter is quiet";
+    EXPECT_EQ(heard.back(), 0) << "it ends at silence";
+    EXPECT_LT(std::abs(static_cast<int>(heard[heard.size() - 2])) + std::abs(static_cast<int>(heard[heard.size() - 4])),
+              200)
+        << "no jump at the end";
+    EXPECT_TRUE(MIDASfreeModule(module) && MIDASstopBackgroundPlay() && MIDASclose());
 }
 
 INSTANTIATE_TEST_SUITE_P(LiveAndSilent, SongPosition, testing::Values(midas::makeLiveSound, midas::makeSilentSound),

@@ -105,7 +105,10 @@ void writeInstrument(Bytes& out, const Instrument& ins)
     if (env.loopStart >= 0 && env.loopEnd >= 0) type |= 4;
     out.u8(type);
     out.u8(0);
-    out.zeros(4); // no vibrato
+    out.u8(ins.vibratoType);
+    out.u8(ins.vibratoSweep);
+    out.u8(ins.vibratoDepth);
+    out.u8(ins.vibratoRate);
     out.u16(ins.fadeout);
     out.zeros(start + headerSize - out.data.size());
 

@@ -47,6 +47,8 @@ struct Instrument {
     std::int8_t relativeNote = 0;
     Envelope volumeEnvelope;
     std::uint16_t fadeout = 0;
+    // Auto-vibrato: waveform (0 sine), ticks to reach full depth, depth, speed.
+    std::uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
 };
 
 struct Song {
