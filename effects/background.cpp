@@ -1,4 +1,5 @@
 #include "render/scene_effect.h"
+#include "render/exact_trig.h"
 
 #include <cmath>
 
@@ -9,17 +10,17 @@ double pattern(int number, int x, int y)
     const double fx = x, fy = y;
     switch (number) {
     case 1:
-        return 120 * std::cos(std::sin(std::sqrt(320 - fx)) * std::sqrt(200 - fy));
+        return 120 * exactCos(exactSin(std::sqrt(320 - fx)) * std::sqrt(200 - fy));
     case 2:
-        return 120 * std::sin(std::cos(fx / 30) * std::sqrt(static_cast<double>(x * y)));
+        return 120 * exactSin(exactCos(fx / 30) * std::sqrt(static_cast<double>(x * y)));
     case 3:
-        return 120 * std::cos(static_cast<double>(x * y) / 8);
+        return 120 * exactCos(static_cast<double>(x * y) / 8);
     case 4:
-        return std::cos(fx / 10) * (120 * std::sin(fy / 10));
+        return exactCos(fx / 10) * (120 * exactSin(fy / 10));
     case 5: {
         const double a = 10 * fy / (fx + 200);
         const double b = 10 * fx / (fy + 200);
-        return std::sin(a * a) * (120 * std::cos(b * b));
+        return exactSin(a * a) * (120 * exactCos(b * b));
     }
     default:
         return 0; // no such pattern: a flat 130

@@ -106,14 +106,15 @@ void FireEffect::setupPalette()
     palette.unlock();
 }
 
-void FireEffect::blobPosition(int blob, std::int32_t frame, int& x, int& y) const
+void FireEffect::blobPosition(int blob, std::int32_t frame, int& x, int& y, double (*sine)(double),
+                              double (*cosine)(double)) const
 {
     const float t = static_cast<float>(frame + 500);
     const Path& p = paths_[static_cast<std::size_t>(blob)];
-    const double fx = p.baseX + p.x1.amplitude * std::sin(argument(t, p.x1.reciprocal, p.x1.roundArgument)) +
-                      p.x2.amplitude * std::sin(argument(t, p.x2.reciprocal, p.x2.roundArgument));
-    const double fy = p.baseY + p.y1.amplitude * std::cos(argument(t, p.y1.reciprocal, p.y1.roundArgument)) +
-                      p.y2.amplitude * std::cos(argument(t, p.y2.reciprocal, p.y2.roundArgument));
+    const double fx = p.baseX + p.x1.amplitude * sine(argument(t, p.x1.reciprocal, p.x1.roundArgument)) +
+                      p.x2.amplitude * sine(argument(t, p.x2.reciprocal, p.x2.roundArgument));
+    const double fy = p.baseY + p.y1.amplitude * cosine(argument(t, p.y1.reciprocal, p.y1.roundArgument)) +
+                      p.y2.amplitude * cosine(argument(t, p.y2.reciprocal, p.y2.roundArgument));
     x = static_cast<int>(fx);
     y = static_cast<int>(fy);
 }

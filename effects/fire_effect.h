@@ -1,5 +1,6 @@
 #pragma once
 #include "render/effect.h"
+#include "render/exact_trig.h"
 
 #include <array>
 #include <cstdint>
@@ -15,8 +16,10 @@ public:
     void setupPalette() override;
     void renderFrame() override;
 
-    // Where blob `blob` (0-based) sits for a given frameCount.
-    void blobPosition(int blob, std::int32_t frame, int& x, int& y) const;
+    // Where blob `blob` (0-based) sits for a given frameCount; with another
+    // sine and cosine, where it would sit by them.
+    void blobPosition(int blob, std::int32_t frame, int& x, int& y, double (*sine)(double) = exactSin,
+                      double (*cosine)(double) = exactCos) const;
 
     void addBlob(int x, int y);
     void seedHeat();

@@ -1,4 +1,5 @@
 #include "effects/plasma_effect.h"
+#include "render/exact_trig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ PlasmaEffect::PlasmaEffect()
 void PlasmaEffect::buildPlasmaTable()
 {
     for (int n = 0; n < 256; ++n)
-        plasmaTable[n] = static_cast<std::int32_t>(80 * std::sin(std::abs(n - 128) * 0.012271559375));
+        plasmaTable[n] = static_cast<std::int32_t>(80 * exactSin(std::abs(n - 128) * 0.012271559375));
 }
 
 void PlasmaEffect::setupPalette()

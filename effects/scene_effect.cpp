@@ -1,4 +1,5 @@
 #include "render/scene_effect.h"
+#include "render/exact_trig.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,9 +39,9 @@ void SceneEffect::setupPalette()
 {
     std::uint32_t* entries = palette.lock();
     for (int i = 255; i >= 1; --i) {
-        const auto r = static_cast<std::uint32_t>(129 - 127 * std::sin(i * systemPi / 152));
-        const auto g = static_cast<std::uint32_t>(129 - 127 * std::sin(i * systemPi / 300));
-        const auto b = static_cast<std::uint32_t>(129 - 127 * std::sin(i * systemPi / 200));
+        const auto r = static_cast<std::uint32_t>(129 - 127 * exactSin(i * systemPi / 152));
+        const auto g = static_cast<std::uint32_t>(129 - 127 * exactSin(i * systemPi / 300));
+        const auto b = static_cast<std::uint32_t>(129 - 127 * exactSin(i * systemPi / 200));
         entries[i] = packRgb(r, g, b);
     }
     entries[1] = packRgb(255, 255, 255);

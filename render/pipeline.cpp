@@ -1,4 +1,5 @@
 #include "render/scene_effect.h"
+#include "render/exact_trig.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,8 +26,8 @@ std::int32_t screenCoordinate(double value)
 void SceneEffect::buildTrigTables()
 {
     for (int i = 0; i <= 360; ++i) {
-        sinTable[i] = static_cast<float>(std::sin(i * systemPi / 180));
-        cosTable[i] = static_cast<float>(std::cos(i * systemPi / 180));
+        sinTable[i] = static_cast<float>(exactSin(i * systemPi / 180));
+        cosTable[i] = static_cast<float>(exactCos(i * systemPi / 180));
     }
 }
 
