@@ -306,6 +306,13 @@ const Line answer[4] = {
     {"D5", "--", "--", "--", "B4", "--", "--", "--", "G#4", "--", "--", "--", "B4", "--", "--", "=="},
     {"A4", "--", "--", "--", "/C5", "--", "--", "--", "/A4", "--", "--", "--", "--", "--", "--", "=="},
 };
+// The answer again with its steps filled in and glides between them.
+const Line answerB[4] = {
+    {"F5", "--", "E5", "--", "D5", "--", "--", "--", "A4", "--", "--", "--", "/D5", "--", "--", "=="},
+    {"E5", "--", "--", "--", "/C5", "--", "--", "--", "A4", "--", "C5", "--", "E5", "--", "--", "--"},
+    {"D5", "--", "--", "--", "B4", "--", "G#4", "--", "--", "--", "B4", "--", "/E5", "--", "--", "=="},
+    {"C5", "--", "--", "--", "B4", "--", "--", "--", "A4", "--", "--", "--", "--", "--", "--", "=="},
+};
 // Half notes under the theme an octave up, in the finale.
 const Line counter[4] = {
     {"E4", "--", "--", "--", "--", "--", "--", "--", "C4", "--", "--", "--", "--", "--", "--", "--"},
@@ -549,7 +556,9 @@ void breakdown(Score& s)
         if (bar >= 16)
             for (int r = 1; r < rowsPerBar; r += 2) // sixteenth hats for the build
                 s.note(row + r, chHat, "C4", hat, 18 + 2 * r);
-        leadBar(s, row, answer[bar % 4], 0, bar < 8 ? 30 : 40, bar >= 8);
+        // The answer, then filled in, then an octave up as the drums return.
+        const Line& line = bar >= 4 && bar < 8 ? answerB[bar % 4] : answer[bar % 4];
+        leadBar(s, row, line, bar >= 12 ? 1 : 0, bar < 8 ? 28 : 40, bar >= 8);
     }
     // The build: the roll speeds up and swells into the finale.
     const int fill = breakdownRow + 18 * rowsPerBar;
