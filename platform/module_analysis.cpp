@@ -13,7 +13,7 @@ namespace midas {
 
 namespace {
 
-std::unique_ptr<openmpt::module> open(const std::string& path, std::string& error)
+std::unique_ptr<openmpt::module_ext> open(const std::string& path, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -23,7 +23,7 @@ std::unique_ptr<openmpt::module> open(const std::string& path, std::string& erro
     const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
         std::ostringstream log;
-        return std::make_unique<openmpt::module>(data, log);
+        return std::make_unique<openmpt::module_ext>(data, log);
     } catch (const std::exception&) {
         error = path + ": not a module that can be played";
         return nullptr;
@@ -48,33 +48,22 @@ bool analyseModule(const std::string& path, ModuleTiming& timing, std::string& e
 bool renderModule(const std::string& path, int sampleRate, std::vector<float>& stereo, std::string& error, int solo,
                   int passes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    const auto module = open(path, error);
+    if (!module)
         return false;
+    module->set_repeat_count(passes - 1);
+    if (solo >= 0) {
+        auto* interactive = static_cast<openmpt::ext::interactive*>(module->get_interface(openmpt::ext::interactive_id));
+        for (int channel = 0; channel < module->get_num_channels(); ++channel)
+            interactive->set_channel_mute_status(channel, channel != solo);
     }
-    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-        std::ostringstream log;
-        openmpt::module_ext module(data, log);
-        module.set_repeat_count(passes - 1);
-        if (solo >= 0) {
-            auto* interactive =
-                static_cast<openmpt::ext::interactive*>(module.get_interface(openmpt::ext::interactive_id));
-            for (int channel = 0; channel < module.get_num_channels(); ++channel)
-                interactive->set_channel_mute_status(channel, channel != solo);
-        }
-        stereo.clear();
-        std::vector<float> block(2 * 4096);
-        for (;;) {
-            const std::size_t frames = module.read_interleaved_stereo(sampleRate, 4096, block.data());
-            if (frames == 0)
-                break;
-            stereo.insert(stereo.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * frames));
-        }
-    } catch (const std::exception&) {
-        error = path + ": not a module that can be played";
-        return false;
+    stereo.clear();
+    std::vector<float> block(2 * 4096);
+    for (;;) {
+        const std::size_t frames = module->read_interleaved_stereo(sampleRate, 4096, block.data());
+        if (frames == 0)
+            break;
+        stereo.insert(stereo.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * frames));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // bytes every run, and nothing left behind after a failure.
 #include "effects/draw_random.h"
 #include "platform/module_analysis.h"
+#include "support/temp_folder.h"
 #include "tools/capture/show_capture.h"
 #include "tools/effect_frames.h"
 
@@ -116,21 +117,7 @@ std::vector<Stage> shortShow()
 
 class Capture : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() / ("zantor-capture-" + std::to_string(getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
-        fs::copy_file(committedModule, "zantor.xm");
-        randomState = 1;
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
+    void SetUp() override { fs::copy_file(committedModule, "zantor.xm"); }
 
     int capture(CaptureOptions options, std::span<const Stage> stages)
     {
@@ -142,8 +129,8 @@ protected:
         return code;
     }
 
+    TempFolder folder_;
     std::string out;
-    fs::path previous_, folder_;
 };
 
 TEST_F(Capture, FramesTimesPixelsAndMusicAreTheShowsExactly)

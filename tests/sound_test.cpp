@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/sound_backend.h"
 #include "support/headless.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,6 @@ void writeModule(const std::vector<char>& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string testName()
-{
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    return name;
-}
-
 // Runs each test in a folder of its own, which the show reads "zantor.xm" from.
 class LiveSound : public testing::Test {
 protected:
@@ -47,18 +41,12 @@ protected:
     {
         headless::reset();
         midas::selectSoundBackend(nullptr);
-        previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() / ("zantor-sound-" + std::to_string(getpid()) + "-" +
-                                               testName());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
+        folder_ = std::make_unique<TempFolder>();
     }
 
     void TearDown() override
     {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
+        folder_.reset();
         midas::selectSoundBackend(nullptr);
         headless::reset();
     }
@@ -71,8 +59,7 @@ protected:
         return code;
     }
 
-    fs::path previous_;
-    fs::path folder_;
+    std::unique_ptr<TempFolder> folder_;
 };
 
 struct UnplayableCase {

@@ -26,8 +26,8 @@ protected:
                 texture[static_cast<std::size_t>(u + 128 * v)] = static_cast<std::uint8_t>(v == 0 ? u + 1 : 129 + v / 2);
     }
 
-    // A face with corners (x, y, u, v).
-    std::vector<std::uint8_t> draw(std::initializer_list<std::array<int, 4>> corners)
+    // A face with corners (x, y, u, v) wearing `faceTexture`.
+    static MeshFace makeFace(std::initializer_list<std::array<int, 4>> corners, const std::uint8_t* faceTexture)
     {
         MeshFace face{};
         int j = 0;
@@ -38,9 +38,14 @@ protected:
             face.texCoord[j][1] = c[3];
             ++j;
         }
-        face.texture = texture.get();
+        face.texture = faceTexture;
+        return face;
+    }
+
+    std::vector<std::uint8_t> draw(std::initializer_list<std::array<int, 4>> corners)
+    {
         std::vector<std::uint8_t> frame(64000, 0);
-        cube->drawTexturedTriangle(face, frame.data());
+        cube->drawTexturedTriangle(makeFace(corners, texture.get()), frame.data());
         return frame;
     }
 
@@ -139,18 +144,8 @@ TEST_F(TexturedTriangle, AnyCornersStayInsideFrameAndTexture)
     ASSERT_EQ(std::count(guardedTexture.begin(), guardedTexture.end(), outsideTexel), 0);
     GuardedBuffer f(64000, 0xAB);
     auto drawFace = [&](std::initializer_list<std::array<int, 4>> corners) {
-        MeshFace face{};
-        int j = 0;
-        for (const auto& c : corners) {
-            face.screen[j][0] = c[0];
-            face.screen[j][1] = c[1];
-            face.texCoord[j][0] = c[2];
-            face.texCoord[j][1] = c[3];
-            ++j;
-        }
-        face.texture = guardedTexture.data();
         std::fill(f.begin(), f.end(), 0);
-        cube->drawTexturedTriangle(face, f.data());
+        cube->drawTexturedTriangle(makeFace(corners, guardedTexture.data()), f.data());
         EXPECT_EQ(std::count(f.begin(), f.end(), outsideTexel), 0) << "a texel from outside the texture";
         return std::count(f.begin(), f.end(), 0) < 64000;
     };

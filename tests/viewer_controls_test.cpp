@@ -3,6 +3,7 @@
 #include "driver/options.h"
 #include "platform/scaling.h"
 #include "show_fixture.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,22 +123,7 @@ TEST(WindowSize, LargestWholeMultipleOf320x240InsideNinetyPercent)
 // The show in a folder of its own, where screenshots land.
 class ViewerKeys : public ShowTest {
 protected:
-    void SetUp() override
-    {
-        ShowTest::SetUp();
-        previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() / ("zantor-keys-" + std::to_string(getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-        ShowTest::TearDown();
-    }
-    fs::path previous_, folder_;
+    TempFolder folder_;
 };
 
 std::string hex(const std::uint8_t* bytes, std::size_t size)
@@ -199,7 +185,7 @@ TEST_F(ViewerKeys, AScreenshotThatCannotBeWrittenIsOneLineAndTheShowGoesOn)
 {
     fs::create_directory("gone");
     fs::current_path("gone");
-    fs::remove(folder_ / "gone"); // nothing can be created in a folder that no longer exists
+    fs::remove(folder_.path() / "gone"); // nothing can be created in a folder that no longer exists
     control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
         if (control().updates == 5)
             control().screenshotKeys = 1;
@@ -210,7 +196,7 @@ TEST_F(ViewerKeys, AScreenshotThatCannotBeWrittenIsOneLineAndTheShowGoesOn)
     EXPECT_EQ(frames(), 21);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("cannot write zantor-0001.png"), std::string::npos) << err;
-    fs::current_path(folder_);
+    fs::current_path(folder_.path());
 }
 
 TEST_F(ViewerKeys, FullScreenSwitchesAndTheShowGoesOn)
