@@ -423,6 +423,24 @@ void arpBar(Score& s, int row, const Chord& chord, int volume)
     }
 }
 
+// The chord as the tracker's own arpeggio command: its root struck, the
+// command on every row of the bar.
+void arpeggioCommandBar(Score& s, int row, const Chord& chord, int volume)
+{
+    s.note(row, chArp, transpose(chord.tones[0], 1), arp, volume, arpeggio, chord.arpeggio);
+    for (int r = 1; r < rowsPerBar; ++r)
+        s.effect(row + r, chArp, arpeggio, chord.arpeggio);
+}
+
+// A bar of the whole band under the melody: pad, drums, walking bass.
+void bandBar(Score& s, int row, int bar, const Chord& chord, const Chord* previous, int padVolume, int hatVolume,
+             int bassVolume)
+{
+    padChord(s, row, chord, previous, padVolume);
+    drumsBar(s, row, true, true, true, hatVolume, bar);
+    bassBar(s, row, chord, bassVolume, true);
+}
+
 // The lead line and its echo three rows later; the echo is let go at every bar
 // line and wherever the lead is, so it never hangs over a change of chord.
 void leadBar(Score& s, int row, const Line& line, int octaves, int volume, bool echo)
@@ -487,10 +505,7 @@ void opening(Score& s)
                 s.effect(row + 1, chPad1 + v, volumeSlide, 0x10); // the pad swells in
         previous = &chord;
         if (bar >= 4 && bar < 8) // the chord as the tracker's own arpeggio, quietly
-            s.note(row, chArp, transpose(chord.tones[0], 1), arp, 14 + 2 * (bar - 4), arpeggio, chord.arpeggio);
-        if (bar >= 4 && bar < 8)
-            for (int r = 1; r < rowsPerBar; ++r)
-                s.effect(row + r, chArp, arpeggio, chord.arpeggio);
+            arpeggioCommandBar(s, row, chord, 14 + 2 * (bar - 4));
         if (bar >= 8)
             arpBar(s, row, chord, 18);
         if (bar >= 8)
@@ -511,10 +526,8 @@ void theme(Score& s)
     for (int bar = 0; bar < 19; ++bar) {
         const int row = themeRow + bar * rowsPerBar;
         const Chord& chord = *chords[bar % 4];
-        padChord(s, row, chord, bar == 0 ? nullptr : previous, 26);
+        bandBar(s, row, bar, chord, bar == 0 ? nullptr : previous, 26, 40, 46);
         previous = &chord;
-        drumsBar(s, row, true, true, true, 40, bar);
-        bassBar(s, row, chord, 46, true);
         arpBar(s, row, chord, 20);
         if (bar >= 4 && bar < 8)
             leadBar(s, row, themeA[bar % 4], 0, 44, true);
@@ -577,17 +590,12 @@ void finale(Score& s)
     for (int bar = 0; bar < 26; ++bar) {
         const int row = finaleRow + bar * rowsPerBar;
         const Chord& chord = *chords[bar % 4];
-        padChord(s, row, chord, bar == 0 ? nullptr : previous, 30);
+        bandBar(s, row, bar, chord, bar == 0 ? nullptr : previous, 30, 42, 48);
         previous = &chord;
-        drumsBar(s, row, true, true, true, 42, bar);
-        bassBar(s, row, chord, 48, true);
-        if (bar % 8 < 4) { // the chord as the tracker's arpeggio, then in sixteenths
-            s.note(row, chArp, transpose(chord.tones[0], 1), arp, 20, arpeggio, chord.arpeggio);
-            for (int r = 1; r < rowsPerBar; ++r)
-                s.effect(row + r, chArp, arpeggio, chord.arpeggio);
-        } else {
+        if (bar % 8 < 4) // the chord as the tracker's arpeggio, then in sixteenths
+            arpeggioCommandBar(s, row, chord, 20);
+        else
             arpBar(s, row, chord, 20);
-        }
         const int phrase = bar / 4;
         if (phrase == 0 || phrase == 3)
             leadBar(s, row, themeA[bar % 4], 1, 46, true);
