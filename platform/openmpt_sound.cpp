@@ -1,6 +1,7 @@
 #include "platform/sound_backend.h"
 
 #include "platform/clock.h"
+#include "platform/system_files.h"
 #include "platform/xm_check.h"
 
 #define SDL_MAIN_HANDLED
@@ -15,9 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace midas {
@@ -27,71 +25,14 @@ constexpr int sampleRate = 44100;
 // 1024 frames = 23 ms: the reported position never runs more than one such
 // buffer ahead of what is heard.
 constexpr Uint16 bufferFrames = 1024;
-constexpr off_t maxModuleBytes = 64L * 1024 * 1024;
-
-const char* fileKind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not an ordinary file";
-}
-
-// Reads a regular file of at most maxModuleBytes. Opened without blocking and
-// checked on the open descriptor, so a named pipe or a device is refused at
-// once instead of hanging or being read without end.
-bool readModuleFile(const char* fileName, std::vector<char>& data, std::string& error)
-{
-    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0;
-    if (!ok) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        error = std::string("not a regular file (") + fileKind(info.st_mode) + ")";
-        ok = false;
-    } else if (info.st_size > maxModuleBytes) {
-        error = "too large to be a module that can be played";
-        ok = false;
-    }
-    char chunk[65536];
-    while (ok) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = std::strerror(errno);
-            ok = false;
-        } else if (got == 0) {
-            break;
-        } else if (data.size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(maxModuleBytes)) {
-            error = "too large to be a module that can be played";
-            ok = false;
-        } else {
-            data.insert(data.end(), chunk, chunk + got);
-        }
-    }
-    ::close(fd);
-    return ok;
-}
+constexpr std::size_t maxModuleBytes = 64u * 1024 * 1024;
 
 // The module, looping forever, or null with `error` saying why it cannot play.
 std::unique_ptr<openmpt::module> openModule(const char* fileName, std::string& error)
 {
     const std::string name = fileName;
     std::vector<char> data;
-    if (!readModuleFile(fileName, data, error)) {
+    if (!os::readRegularFile(fileName, maxModuleBytes, data, error)) {
         error = name + ": " + error;
         return nullptr;
     }
@@ -117,34 +58,6 @@ std::unique_ptr<openmpt::module> openModule(const char* fileName, std::string& e
         return nullptr;
     }
 }
-
-// Audio back ends (ALSA above all) print their own diagnostics on standard
-// error while a device is looked for; the show says what went wrong itself.
-class QuietStandardError {
-public:
-    QuietStandardError()
-    {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0)
-            ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~QuietStandardError()
-    {
-        if (saved_ < 0)
-            return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 const char* const noSoundHint = " (--nosound plays the show without sound)";
 
@@ -180,7 +93,7 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         int failed = 0;
         {
-            const QuietStandardError quiet;
+            const os::QuietStandardError quiet;
             failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
         }
         if (failed != 0) {
@@ -205,7 +118,7 @@ public:
         want.callback = &LiveSound::fill;
         want.userdata = this;
         {
-            const QuietStandardError quiet;
+            const os::QuietStandardError quiet;
             device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
         }
         if (device_ == 0) {

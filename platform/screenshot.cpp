@@ -2,12 +2,11 @@
 
 #include "platform/frame.h"
 #include "platform/png_writer.h"
+#include "platform/system_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ptc {
 
@@ -17,24 +16,17 @@ std::string saveScreenshot(const std::uint8_t* frame, const std::uint32_t* palet
     for (int n = 1; n <= 9999; ++n) {
         std::snprintf(name, sizeof name, "zantor-%04d.png", n);
         // Created only if absent, so two shots or two programs never share a name.
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST)
+        std::FILE* file = os::createNewFile(name);
+        if (file == nullptr && errno == EEXIST)
             continue;
-        if (fd < 0) {
-            error = std::string("cannot write ") + name + ": " + std::strerror(errno);
-            return "";
-        }
-        std::FILE* file = fdopen(fd, "wb");
         if (file == nullptr) {
             error = std::string("cannot write ") + name + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(name);
             return "";
         }
         const bool encoded = encodeIndexedPng(file, frameWidth, frameHeight, frame, palette);
         if (std::fclose(file) != 0 || !encoded) {
             error = std::string("cannot write ") + name + ": the disk refused the picture";
-            ::unlink(name);
+            std::remove(name);
             return "";
         }
         return name;

@@ -1,0 +1,140 @@
+#include "platform/system_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace os {
+
+namespace {
+
+#ifdef _WIN32
+using Stat = struct _stat64;
+int openForReading(const char* path) { return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+int describe(int fd, Stat& info) { return ::_fstat64(fd, &info); }
+int readSome(int fd, char* buffer, unsigned size) { return ::_read(fd, buffer, size); }
+void closeFile(int fd) { ::_close(fd); }
+bool regular(const Stat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+const char* kind(const Stat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR ? "a directory" : "a device"; }
+const char* const nullDevice = "NUL";
+#else
+using Stat = struct stat;
+int openForReading(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }
+int describe(int fd, Stat& info) { return ::fstat(fd, &info); }
+long readSome(int fd, char* buffer, unsigned size) { return ::read(fd, buffer, size); }
+void closeFile(int fd) { ::close(fd); }
+bool regular(const Stat& info) { return S_ISREG(info.st_mode); }
+const char* kind(const Stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return "a directory";
+    if (S_ISFIFO(info.st_mode))
+        return "a named pipe";
+    if (S_ISCHR(info.st_mode))
+        return "a character device";
+    if (S_ISBLK(info.st_mode))
+        return "a block device";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    return "not an ordinary file";
+}
+const char* const nullDevice = "/dev/null";
+#endif
+
+} // namespace
+
+bool readRegularFile(const char* path, std::size_t limit, std::vector<char>& data, std::string& error)
+{
+    const int fd = openForReading(path);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    Stat info{};
+    bool ok = describe(fd, info) == 0;
+    if (!ok) {
+        error = std::strerror(errno);
+    } else if (!regular(info)) {
+        error = std::string("not a regular file (") + kind(info) + ")";
+        ok = false;
+    } else if (static_cast<std::size_t>(info.st_size) > limit) {
+        error = "too large to be a module that can be played";
+        ok = false;
+    }
+    char chunk[65536];
+    while (ok) {
+        const auto got = readSome(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else if (data.size() + static_cast<std::size_t>(got) > limit) {
+            error = "too large to be a module that can be played";
+            ok = false;
+        } else {
+            data.insert(data.end(), chunk, chunk + got);
+        }
+    }
+    closeFile(fd);
+    return ok;
+}
+
+std::FILE* createNewFile(const char* path)
+{
+#ifdef _WIN32
+    const int fd = ::_open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    std::FILE* file = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+#else
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+#endif
+    if (fd >= 0 && file == nullptr) {
+        const int saved = errno;
+        closeFile(fd);
+        std::remove(path);
+        errno = saved;
+    }
+    return file;
+}
+
+QuietStandardError::QuietStandardError()
+{
+    std::fflush(stderr);
+#ifdef _WIN32
+    saved_ = ::_dup(2);
+    const int null = ::_open(nullDevice, _O_WRONLY);
+    if (saved_ >= 0 && null >= 0)
+        ::_dup2(null, 2);
+#else
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open(nullDevice, O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0)
+        ::dup2(null, STDERR_FILENO);
+#endif
+    if (null >= 0)
+        closeFile(null);
+}
+
+QuietStandardError::~QuietStandardError()
+{
+    if (saved_ < 0)
+        return;
+#ifdef _WIN32
+    ::_dup2(saved_, 2);
+#else
+    ::dup2(saved_, STDERR_FILENO);
+#endif
+    closeFile(saved_);
+}
+
+} // namespace os
