@@ -1,5 +1,6 @@
 #include "driver/options.h"
 #include "driver/show.h"
+#include "platform/notice.h"
 
 #include <cstdio>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     case CommandLine::Action::show:
         break;
     }
+    ptc::showNoticesInMessageBoxes(true); // where a windowed program has no console (Windows)
     ShowPlatform platform;
     if (!line.sound)
         platform.sound = midas::makeSilentSound;

@@ -1,21 +1,28 @@
 #include "driver/show.h"
 
 #include "platform/midas.h"
+#include "platform/notice.h"
 #include "platform/ptc.h"
 #include "render/picture.h"
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 int soundFailure()
 {
-    std::printf("\nMIDAS error: %s\n", MIDASgetErrorMessage(MIDASgetLastError()));
-    if (!MIDASclose())
+    const std::string message = MIDASgetErrorMessage(MIDASgetLastError());
+    std::printf("\nMIDAS error: %s\n", message.c_str());
+    std::string shown = "MIDAS error: " + message;
+    if (!MIDASclose()) {
         std::printf("\nBIG PANIC! MIDASclose Failed: %s\n", MIDASgetErrorMessage(MIDASgetLastError()));
+        shown += std::string("\nBIG PANIC! MIDASclose Failed: ") + MIDASgetErrorMessage(MIDASgetLastError());
+    }
     std::fflush(stdout);
+    ptc::notify(shown);
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ptc_error.h"
 
+#include "platform/notice.h"
+
 #include <cstdio>
 
 namespace ptc {
@@ -10,6 +12,7 @@ void Error::report() const
 {
     std::fprintf(stderr, "zantor: %s\n", message_.c_str());
     std::fflush(stderr);
+    notify(message_);
 }
 
 } // namespace ptc

@@ -77,6 +77,13 @@ TEST_F(ShowTest, TwoKeysWaitingTheSecondEscape)
     EXPECT_EQ(frames(), 2);
 }
 
+// The third signal that asks the show to end: a closed terminal, or Ctrl+Break.
+#ifdef _WIN32
+constexpr int quitSignal = SIGBREAK;
+#else
+constexpr int quitSignal = SIGHUP;
+#endif
+
 // However many keys wait, a quit request (a signal, the window's close button)
 // ends the show after the next frame.
 class QuitRequest : public ShowTest, public testing::WithParamInterface<const char*> {};
@@ -92,14 +99,14 @@ TEST_P(QuitRequest, EndsTheShowAtTheNextFrameBehindAFloodOfKeys)
         if (how == "close")
             control().closeRequested = true;
         else
-            std::raise(how == "SIGINT" ? SIGINT : how == "SIGTERM" ? SIGTERM : SIGHUP);
+            std::raise(how == "SIGINT" ? SIGINT : how == "SIGTERM" ? SIGTERM : quitSignal);
     };
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(frames(), 6);
     EXPECT_EQ(control().paletteLoads, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, QuitRequest, testing::Values("close", "SIGINT", "SIGTERM", "SIGHUP"));
+INSTANTIATE_TEST_SUITE_P(EveryWay, QuitRequest, testing::Values("close", "SIGINT", "SIGTERM", "third"));
 
 TEST_F(ShowTest, EscapeBehindAFloodOfKeysIsNeverLost)
 {

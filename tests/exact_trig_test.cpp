@@ -3,6 +3,7 @@
 #include "effects/fire_effect.h"
 #include "render/exact_trig.h"
 #include "render/scene_effect.h"
+#include "tools/frame_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,60 @@ TEST(ExactTrig, CorrectlyRoundedOnHardCases)
     EXPECT_TRUE(std::signbit(exactSin(-0.0)));
     EXPECT_EQ(exactCos(0.0), 1.0);
     EXPECT_TRUE(std::isnan(exactSin(INFINITY)));
+}
+
+// Every sine and cosine the demo takes, digested bit for bit: the same value
+// on every platform and compiler the project builds with.
+FrameDigest probe;
+
+double probedSin(double x)
+{
+    const double v = exactSin(x);
+    probe.add(reinterpret_cast<const std::uint8_t*>(&x), sizeof x);
+    probe.add(reinterpret_cast<const std::uint8_t*>(&v), sizeof v);
+    return v;
+}
+
+double probedCos(double x)
+{
+    const double v = exactCos(x);
+    probe.add(reinterpret_cast<const std::uint8_t*>(&x), sizeof x);
+    probe.add(reinterpret_cast<const std::uint8_t*>(&v), sizeof v);
+    return v;
+}
+
+TEST(ExactTrig, EveryValueTheDemoTakesHasTheSameBitsEverywhere)
+{
+    probe = FrameDigest{};
+    const double pi = SceneEffect::systemPi;
+    for (int i = 0; i <= 360; ++i) {
+        probedSin(i * pi / 180);
+        probedCos(i * pi / 180);
+    }
+    for (int i = 1; i <= 255; ++i)
+        for (double d : {152.0, 300.0, 200.0})
+            probedSin(i * pi / d);
+    for (int n = 0; n < 256; ++n)
+        probedSin(std::abs(n - 128) * 0.012271559375);
+    for (int x = 0; x < 320; ++x)
+        for (int y = 0; y < 200; ++y) {
+            const double fx = x, fy = y;
+            probedCos(probedSin(std::sqrt(320 - fx)) * std::sqrt(200 - fy));
+            probedSin(probedCos(fx / 30) * std::sqrt(static_cast<double>(x * y)));
+            probedCos(static_cast<double>(x * y) / 8);
+            probedCos(fx / 10);
+            probedSin(fy / 10);
+            const double a = 10 * fy / (fx + 200), b = 10 * fx / (fy + 200);
+            probedSin(a * a);
+            probedCos(b * b);
+        }
+    auto fire = std::make_unique<FireEffect>();
+    for (std::int32_t frame = 0; frame < 10000; ++frame)
+        for (int blob = 0; blob < FireEffect::blobCount; ++blob) {
+            int x = 0, y = 0;
+            fire->blobPosition(blob, frame, x, y, probedSin, probedCos);
+        }
+    EXPECT_EQ(probe.value(), 0xbaf719b2fd7e7126u) << std::hex << "digest now 0x" << probe.value();
 }
 
 #ifdef __GLIBC__

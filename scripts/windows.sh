@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Cross-builds Zantor for 64-bit Windows on Debian 12 and packs
+# dist/zantor-windows-x86_64.zip (demo.exe, demo_windowed.exe, zantor.xm,
+# README.txt). SDL2, libopenmpt, zlib and libpng are built static from
+# Debian's own source packages into a prefix cached outside the clone
+# (~/.cache/zantor/windows-<versions>), so later runs take about a minute.
+#   scripts/windows.sh [--test]   --test: also build the tests and run them under Wine
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+runTests=${1:-}
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev cmake make
+          pkg-config autoconf automake libtool zip xvfb xauth xdotool libgtest-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Source packages need a deb-src entry beside the deb one.
+if ! apt-cache showsrc libsdl2 >/dev/null 2>&1 || [ -z "$(apt-cache showsrc libsdl2 2>/dev/null)" ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        $sudo tee /etc/apt/sources.list.d/zantor-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+fi
+
+# The newest version of a source package whose files can be fetched (a
+# security update's may be gone from the mirror while an older one is there).
+fetch() {
+    local package=$1 version
+    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+        if apt-get source -qq --download-only "$package=$version" >/dev/null 2>&1; then
+            echo "$version"
+            return 0
+        fi
+    done
+    echo "cannot fetch the source of $package" >&2
+    return 1
+}
+
+versions="sdl2-$(apt-cache showsrc libsdl2 | sed -n 's/^Version: //p' | sort -rV | head -1)"
+versions+="_openmpt-$(apt-cache showsrc libopenmpt | sed -n 's/^Version: //p' | sort -rV | head -1)"
+prefix=${ZANTOR_WINDOWS_CACHE:-$HOME/.cache/zantor}/windows-$(echo "$versions" | tr -c 'A-Za-z0-9._\n-' _)
+export ZANTOR_WINDOWS_PREFIX=$prefix
+host=x86_64-w64-mingw32
+export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
+
+if [ ! -f "$prefix/.complete" ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$prefix"
+    cd "$work"
+    fetch zlib >/dev/null
+    fetch libpng1.6 >/dev/null || apt-get source -qq --download-only --tar-only libpng1.6 >/dev/null 2>&1 || true
+    fetch libsdl2 >/dev/null
+    fetch libopenmpt >/dev/null
+
+    tar xf zlib_*.orig.tar.*
+    (cd zlib-*/ && for c in *.c; do $CC -O2 -c "$c"; done && $AR rcs libz.a ./*.o &&
+        install -D -m 644 libz.a "$prefix/lib/libz.a" && install -D -m 644 zlib.h zconf.h -t "$prefix/include")
+
+    tar xf libpng1.6_*.orig.tar.*
+    cmake -S libpng-*/ -B png -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+    cmake --build png -j"$jobs" >/dev/null && cmake --install png >/dev/null
+
+    tar xf libsdl2_*.orig.tar.*
+    cmake -S SDL2-*/ -B sdl -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null
+    cmake --build sdl -j"$jobs" >/dev/null && cmake --install sdl >/dev/null
+
+    tar xf libopenmpt_*.orig.tar.*
+    (cd libopenmpt-*/ && ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
+        --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc --without-zlib \
+        --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile --without-portaudio \
+        --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
+        CXXFLAGS="-O2" CFLAGS="-O2" >/dev/null && make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
+
+    cmake -S /usr/src/googletest -B gtest -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >/dev/null
+    cmake --build gtest -j"$jobs" >/dev/null && cmake --install gtest >/dev/null
+    touch "$prefix/.complete"
+    cd "$root"
+fi
+
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=
+build=build/windows
+tests=OFF
+[ "$runTests" = --test ] && tests=ON
+cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=$tests >/dev/null
+cmake --build $build -j"$jobs"
+
+mkdir -p dist
+rm -f dist/zantor-windows-x86_64.zip
+cp scripts/windows-readme.txt $build/README.txt
+(cd $build && cp "$root/assets/zantor.xm" . && zip -q "$root/dist/zantor-windows-x86_64.zip" demo.exe demo_windowed.exe zantor.xm README.txt)
+echo "dist/zantor-windows-x86_64.zip"
+
+if [ "$runTests" = --test ]; then
+    export WINEPREFIX=$root/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    ctest --test-dir $build --output-on-failure -j"$jobs"
+fi
