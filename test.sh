@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests, the golden frames, the whole show,
 # demo_render and the end-to-end window test.
-#   ./test.sh            optimised, then under AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./test.sh            optimised, under AddressSanitizer and UndefinedBehaviorSanitizer,
+#                        and the Windows build under Wine
 #   ./test.sh release    optimised only
 #   ./test.sh sanitize   sanitizers only
+#   ./test.sh windows    the Windows cross build and its tests under Wine only
 set -euo pipefail
 cd "$(dirname "$0")"
+windows=no
 case "${1:-all}" in
-    all) configs=(Release Sanitize) ;;
+    all) configs=(Release Sanitize); windows=yes ;;
     release) configs=(Release) ;;
     sanitize) configs=(Sanitize) ;;
-    *) echo "usage: ./test.sh [release|sanitize]" >&2; exit 2 ;;
+    windows) configs=(); windows=yes ;;
+    *) echo "usage: ./test.sh [release|sanitize|windows]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh test
 jobs=$(nproc)
@@ -20,3 +24,6 @@ for config in "${configs[@]}"; do
     cmake --build "$dir" -j"$jobs"
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
+if [ "$windows" = yes ]; then
+    bash scripts/windows.sh --test
+fi

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# End-to-end on the Windows build: demo_windowed.exe under Wine on a virtual X
+# server with SDL's silent audio driver; its window appears with the show's
+# title and Escape ends it at once with exit code 0.
+#   wine_windowed.sh DEMO_WINDOWED_EXE ZANTOR_XM WINEPREFIX
+set -euo pipefail
+demo=$(realpath "$1")
+module=$(realpath "$2")
+export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" SDL_AUDIODRIVER=dummy
+wine=/usr/lib/wine/wine64
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$module" "$work/zantor.xm"
+# A Wine server left from tests run without a display would serve this run too.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
+cat >"$work/session.sh" <<'SESSION'
+set -euo pipefail
+cd "$1"
+# Xvfb has no window manager, and Wine waits up to 2 s for one to withdraw a
+# window it expects to be managed: here no window is.
+"$2" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+"$2" "$3" >out.txt 2>err.txt &
+pid=$!
+wid=""
+for _ in $(seq 1 300); do
+    wid=$(xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || { echo "FAIL: no window titled 'Zantor - Norix 1999': $(cat out.txt err.txt)" >&2; kill "$pid" 2>/dev/null; exit 1; }
+sleep 2
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "FAIL: Escape did not end the show within 5 s" >&2; kill "$pid"; exit 1; }
+code=0
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || { echo "FAIL: exit code $code: $(cat err.txt)" >&2; exit 1; }
+echo "wine end-to-end: passed"
+SESSION
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$work" "$wine" "$demo"
