@@ -109,5 +109,8 @@ echo "dist/zantor-windows-x86_64.zip"
 
 if [ "$runTests" = --test ]; then
     export WINEPREFIX=$root/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # The prefix made once, before tests that run side by side would race to make it.
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w || true
     ctest --test-dir $build --output-on-failure -j"$jobs"
 fi
