@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -299,17 +296,7 @@ public:
         if (playing_ && module_) {
             renderUntilNow();
             const auto length = static_cast<std::size_t>(fadeSeconds * rate_);
-            std::size_t done = 0;
-            while (done < length) {
-                if (blockUsed_ == blockFrames_)
-                    renderBlock();
-                const std::size_t frames = std::min(length - done, blockFrames_ - blockUsed_);
-                std::int16_t* samples = block_.data() + 2 * blockUsed_;
-                fadeOut(samples, frames, done, length);
-                if (sink_)
-                    sink_(samples, frames);
-                blockUsed_ += frames;
-            }
+            deliver(length, length);
         }
         playing_ = false;
         return true;
@@ -339,15 +326,27 @@ private:
         // Sample n belongs to time n / rate of the clock, counted from play.
         const double elapsed = clock_.seconds() - started_;
         const auto due = static_cast<std::uint64_t>(std::max(0.0, elapsed) * rate_ + 1e-6);
-        while (delivered_ < due) {
+        if (due > delivered_)
+            deliver(due - delivered_, 0);
+    }
+
+    // Hands the next `frames` frames to the sink, rendering blocks as they run
+    // out; with `fade` > 0 they ramp down to silence over that many.
+    void deliver(std::uint64_t frames, std::size_t fade)
+    {
+        std::size_t faded = 0;
+        while (frames > 0) {
             if (blockUsed_ == blockFrames_)
                 renderBlock();
-            const std::size_t frames =
-                static_cast<std::size_t>(std::min<std::uint64_t>(due - delivered_, blockFrames_ - blockUsed_));
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, blockFrames_ - blockUsed_));
+            std::int16_t* samples = block_.data() + 2 * blockUsed_;
+            if (fade > 0)
+                fadeOut(samples, n, faded, fade);
             if (sink_)
-                sink_(block_.data() + 2 * blockUsed_, frames);
-            blockUsed_ += frames;
-            delivered_ += frames;
+                sink_(samples, n);
+            blockUsed_ += n;
+            delivered_ += n;
+            frames -= n;
         }
     }
 

@@ -142,17 +142,18 @@ bool MatroskaWriter::addFrame(const std::uint8_t* rgb, std::int64_t ms, int dura
     }
     picture_->pts = ms;
     durations_[ms] = durationMs;
-    return sendVideo(picture_, error);
+    return send(video_, videoStream_, picture_, error);
 }
 
-bool MatroskaWriter::sendVideo(AVFrame* frame, std::string& error)
+// One frame (or null: the end) into an encoder, and its packets into the file.
+bool MatroskaWriter::send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error)
 {
-    const int code = avcodec_send_frame(video_, frame);
+    const int code = avcodec_send_frame(codec, frame);
     if (code < 0) {
-        error = "video encoder: " + avError(code);
+        error = std::string(codec == video_ ? "video" : "FLAC") + " encoder: " + avError(code);
         return false;
     }
-    return drain(video_, videoStream_, true, error);
+    return drain(codec, stream, error);
 }
 
 bool MatroskaWriter::addAudio(const std::int16_t* stereo, std::size_t frames, std::string& error)
@@ -180,24 +181,14 @@ bool MatroskaWriter::encodeAudioFrames(bool flush, std::string& error)
         sound_->pts = audioSamples_;
         audioSamples_ += static_cast<std::int64_t>(frames);
         used += 2 * frames;
-        if (!sendAudio(sound_, error))
+        if (!send(audio_, audioStream_, sound_, error))
             return false;
     }
     pendingAudio_.erase(pendingAudio_.begin(), pendingAudio_.begin() + static_cast<std::ptrdiff_t>(used));
     return true;
 }
 
-bool MatroskaWriter::sendAudio(AVFrame* frame, std::string& error)
-{
-    const int code = avcodec_send_frame(audio_, frame);
-    if (code < 0) {
-        error = "FLAC encoder: " + avError(code);
-        return false;
-    }
-    return drain(audio_, audioStream_, false, error);
-}
-
-bool MatroskaWriter::drain(AVCodecContext* codec, AVStream* stream, bool video, std::string& error)
+bool MatroskaWriter::drain(AVCodecContext* codec, AVStream* stream, std::string& error)
 {
     for (;;) {
         int code = avcodec_receive_packet(codec, packet_);
@@ -207,7 +198,7 @@ bool MatroskaWriter::drain(AVCodecContext* codec, AVStream* stream, bool video, 
             error = "encoder: " + avError(code);
             return false;
         }
-        if (video) {
+        if (codec == video_) {
             const auto found = durations_.find(packet_->pts);
             if (found != durations_.end()) {
                 packet_->duration = found->second;
@@ -228,7 +219,8 @@ bool MatroskaWriter::finish(std::string& error)
 {
     if (!headerWritten_)
         return false;
-    if (!encodeAudioFrames(true, error) || !sendVideo(nullptr, error) || !sendAudio(nullptr, error))
+    if (!encodeAudioFrames(true, error) || !send(video_, videoStream_, nullptr, error) ||
+        !send(audio_, audioStream_, nullptr, error))
         return false;
     const int code = av_write_trailer(format_);
     const int closed = avio_closep(&format_->pb);

@@ -37,9 +37,8 @@ public:
     bool finish(std::string& error);
 
 private:
-    bool sendVideo(AVFrame* frame, std::string& error);
-    bool sendAudio(AVFrame* frame, std::string& error);
-    bool drain(AVCodecContext* codec, AVStream* stream, bool video, std::string& error);
+    bool send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
+    bool drain(AVCodecContext* codec, AVStream* stream, std::string& error);
     bool encodeAudioFrames(bool flush, std::string& error);
     void release();
 

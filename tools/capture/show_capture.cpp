@@ -41,19 +41,17 @@ private:
 // nearest-neighbour to whole multiples, then reduced smoothly, letterboxed.
 class PictureScaler {
 public:
-    PictureScaler(int width, int height) : width_(width), height_(height)
+    PictureScaler(int width, int height)
+        : width_(width), scaling_(ptc::chooseScaling(width, height, 16384)),
+          exact_(scaling_.stageW == scaling_.pictureW && scaling_.stageH == scaling_.pictureH)
     {
-        scaling_ = ptc::chooseScaling(width, height, 16384);
-        stageW_ = scaling_.stageW;
-        stageH_ = scaling_.stageH;
-        exact_ = stageW_ == scaling_.pictureW && stageH_ == scaling_.pictureH;
-        stage_.resize(static_cast<std::size_t>(stageW_) * static_cast<std::size_t>(stageH_) * 3);
         canvas_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
         if (!exact_) {
+            stage_.resize(static_cast<std::size_t>(scaling_.stageW) * static_cast<std::size_t>(scaling_.stageH) * 3);
             picture_.resize(static_cast<std::size_t>(scaling_.pictureW) * static_cast<std::size_t>(scaling_.pictureH) * 3);
-            reduce_ = sws_getContext(stageW_, stageH_, AV_PIX_FMT_RGB24, scaling_.pictureW, scaling_.pictureH,
-                                     AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr,
-                                     nullptr, nullptr);
+            reduce_ = sws_getContext(scaling_.stageW, scaling_.stageH, AV_PIX_FMT_RGB24, scaling_.pictureW,
+                                     scaling_.pictureH, AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT,
+                                     nullptr, nullptr, nullptr);
         }
     }
     ~PictureScaler() { sws_freeContext(reduce_); }
@@ -63,9 +61,9 @@ public:
     const std::uint8_t* scale(const std::uint8_t* indices, const std::uint32_t* palette)
     {
         std::uint8_t* target = exact_ ? canvas_.data() : stage_.data();
-        const int rowBytes = (exact_ ? width_ : stageW_) * 3;
+        const int rowBytes = (exact_ ? width_ : scaling_.stageW) * 3;
         const int offsetX = exact_ ? scaling_.pictureX : 0, offsetY = exact_ ? scaling_.pictureY : 0;
-        const int sx = stageW_ / frameWidth, sy = stageH_ / frameHeight;
+        const int sx = scaling_.stageW / frameWidth, sy = scaling_.stageH / frameHeight;
         for (int y = 0; y < frameHeight; ++y) {
             std::uint8_t* row = target + static_cast<std::ptrdiff_t>(offsetY + y * sy) * rowBytes + offsetX * 3;
             for (int x = 0; x < frameWidth; ++x) {
@@ -78,15 +76,15 @@ public:
                 }
             }
             for (int k = 1; k < sy; ++k)
-                std::copy_n(row, stageW_ * 3, row + static_cast<std::ptrdiff_t>(k) * rowBytes);
+                std::copy_n(row, scaling_.stageW * 3, row + static_cast<std::ptrdiff_t>(k) * rowBytes);
         }
         if (exact_)
             return canvas_.data();
         const std::uint8_t* source[1] = {stage_.data()};
-        const int sourceStride[1] = {stageW_ * 3};
+        const int sourceStride[1] = {scaling_.stageW * 3};
         std::uint8_t* dest[1] = {picture_.data()};
         const int destStride[1] = {scaling_.pictureW * 3};
-        sws_scale(reduce_, source, sourceStride, 0, stageH_, dest, destStride);
+        sws_scale(reduce_, source, sourceStride, 0, scaling_.stageH, dest, destStride);
         for (int y = 0; y < scaling_.pictureH; ++y)
             std::copy_n(picture_.data() + static_cast<std::ptrdiff_t>(y) * scaling_.pictureW * 3, scaling_.pictureW * 3,
                         canvas_.data() + (static_cast<std::ptrdiff_t>(scaling_.pictureY + y) * width_ + scaling_.pictureX) * 3);
@@ -94,10 +92,9 @@ public:
     }
 
 private:
-    int width_, height_;
-    ptc::Scaling scaling_{};
-    int stageW_ = 0, stageH_ = 0;
-    bool exact_ = false;
+    int width_;
+    ptc::Scaling scaling_;
+    bool exact_;
     std::vector<std::uint8_t> stage_, picture_, canvas_;
     SwsContext* reduce_ = nullptr;
 };
