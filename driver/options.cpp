@@ -6,6 +6,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByD
 {
     CommandLine line;
     line.windowed = windowedByDefault;
+    const char* placement = nullptr; // the first of --fullscreen and --window given
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -13,10 +14,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByD
         } else if (std::strcmp(arg, "--version") == 0) {
             if (line.action == CommandLine::Action::show)
                 line.action = CommandLine::Action::version;
-        } else if (std::strcmp(arg, "--fullscreen") == 0) {
-            line.windowed = false;
-        } else if (std::strcmp(arg, "--window") == 0) {
-            line.windowed = true;
+        } else if (std::strcmp(arg, "--fullscreen") == 0 || std::strcmp(arg, "--window") == 0) {
+            // Both at once has no meaning a viewer could rely on: refused, not guessed.
+            if (placement != nullptr && std::strcmp(placement, arg) != 0) {
+                line.action = CommandLine::Action::usageError;
+                line.error = std::string("'") + placement + "' and '" + arg + "' cannot be given together";
+                return line;
+            }
+            placement = arg;
+            line.windowed = std::strcmp(arg, "--window") == 0;
         } else if (std::strcmp(arg, "--nosound") == 0) {
             line.sound = false;
         } else {

@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OptionCase{{}, false, Action::show, false, true}, OptionCase{{}, true, Action::show, true, true},
                     OptionCase{{"--window"}, false, Action::show, true, true},
                     OptionCase{{"--fullscreen"}, true, Action::show, false, true},
-                    OptionCase{{"--window", "--fullscreen"}, true, Action::show, false, true},
+                    OptionCase{{"--window", "--fullscreen"}, true, Action::usageError, false, true},
+                    OptionCase{{"--fullscreen", "--nosound", "--window"}, false, Action::usageError, false, true},
+                    OptionCase{{"--window", "--window"}, false, Action::show, true, true},
                     OptionCase{{"--nosound"}, true, Action::show, true, false},
                     OptionCase{{"--help"}, false, Action::help, false, true},
                     OptionCase{{"-h"}, false, Action::help, false, true},
@@ -174,7 +176,7 @@ TEST_F(ViewerKeys, AScreenshotIsTheShownFrameExactlyAndNeverOverwritesOne)
     };
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(frames(), 311) << "the screenshot key never reaches the show's keys";
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, "zantor: saved zantor-0002.png\n") << "one line names the file saved";
     std::ifstream untouched("zantor-0001.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "someone else's");
     ASSERT_TRUE(fs::exists("zantor-0002.png"));
