@@ -56,21 +56,44 @@ PY
 "$render" --sheet --out "$work"
 [ -s "$work/credits.png" ] && [ -s "$work/texture.png" ] || fail "--sheet wrote no pictures"
 
-# Errors: bad arguments exit 2 with one usage line; an unwritable folder exits 1.
-for args in "" "--effect fire" "--effect nope --frames 0-1 --out $work" "--effect fire --frames 5-2 --out $work" \
-            "--effect fire --frames x --out $work" "--effect fire --frames 0-1 --out $work --format gif"; do
+# Errors: a bad argument exits 2, naming what is wrong, then the usage.
+while IFS='|' read -r args reason; do
     set +e
     # shellcheck disable=SC2086
     "$render" $args >"$work/out" 2>"$work/err"
     code=$?
     set -e
     [ "$code" -eq 2 ] || fail "'$args' exited $code"
-    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^usage: demo_render' "$work/err" || fail "'$args' printed: $(cat "$work/err")"
-done
+    [ ! -s "$work/out" ] || fail "'$args' wrote to standard output"
+    head -n 1 "$work/err" | grep -qF "demo_render: $reason" || fail "'$args' printed: $(head -n 1 "$work/err")"
+    grep -q '^usage: demo_render' "$work/err" || fail "'$args' printed no usage"
+done <<EOF
+|--out DIR is missing
+--effect fire --out x|--frames is missing
+--effect plasma --frames 0-1 --out $work/refused|--effect 'plasma': no such effect
+--effect fire --frames 5-2 --out $work/refused|--frames '5-2': the first frame comes after the last
+--effect fire --frames x --out $work/refused|--frames 'x': expected two frame numbers
+--effect fire --frames 0-1 --out $work/refused --format jpg|--format 'jpg': raw or png
+--effect fire --frames 0-99999 --out $work/refused|--frames 0-99999 would write 100000 files (6400 MB); at most 20000 frames
+--effect fire --frames 0-1 --out $work/refused --bogus|unknown argument '--bogus'
+--effect fire --frames 0-1 --out|--out needs a value
+EOF
+[ ! -e "$work/refused" ] || fail "a refused command line wrote $(ls "$work/refused")"
+
+# --help and --version: standard output, exit 0.
+"$render" --help >"$work/out" || fail "--help exited $?"
+grep -q '^usage: demo_render' "$work/out" || fail "--help printed: $(cat "$work/out")"
+"$render" --version | grep -q '^demo_render (Zantor ' || fail "--version"
+rm -f "$work/out"
+
+# The output folder is made when missing; one that cannot be made exits 1 with the reason.
+"$render" --effect fire --frames 2-2 --out "$work/new/folder" || fail "a missing folder was not made"
+[ -s "$work/new/folder/fire-00002.raw" ] || fail "nothing written into the new folder"
+touch "$work/file"
 set +e
-"$render" --effect fire --frames 0-0 --out "$work/no/such/folder" 2>"$work/err"
+"$render" --effect fire --frames 0-0 --out "$work/file/sub" 2>"$work/err"
 code=$?
 set -e
-[ "$code" -eq 1 ] || fail "unwritable folder exited $code"
-grep -q "No such file or directory" "$work/err" || fail "unwritable folder printed: $(cat "$work/err")"
+[ "$code" -eq 1 ] || fail "an impossible folder exited $code"
+grep -q "cannot create $work/file/sub: Not a directory" "$work/err" || fail "an impossible folder printed: $(cat "$work/err")"
 echo "demo_render: passed"

@@ -2,6 +2,7 @@
 // regression checks.
 //   demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png]
 //   demo_render --sheet --out DIR      (the decoded credits sheet and texture as PNG)
+#include "driver/options.h"
 #include "driver/show_table.h"
 #include "platform/ptc.h"
 #include "render/picture.h"
@@ -11,14 +12,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const usage =
-    "usage: demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png] | --sheet --out DIR";
+    "usage: demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png]\n"
+    "       demo_render --sheet --out DIR\n"
+    "Renders frames A to B of one effect as the show draws them, without a display:\n"
+    "raw writes DIR/<effect>-<frame>.raw (64000 palette indices) and DIR/<effect>-palette.raw\n"
+    "(256 little-endian 0x00RRGGBB); png writes indexed PNGs. --sheet writes the decoded\n"
+    "credits sheet and texture. DIR is created when missing; at most 20000 frames a run.\n";
+
+// Twice the golden tables' 3000 frames and more than any stage shows; a
+// mistyped range would otherwise fill a disk.
+constexpr long maxFrames = 20000;
 
 struct Options {
     std::string effect;
@@ -27,50 +40,87 @@ struct Options {
     std::string out;
     bool png = false;
     bool sheet = false;
+    bool help = false;
+    bool version = false;
 };
 
-bool parseFrames(const std::string& text, long& first, long& last)
+bool parseFrames(const std::string& text, long& first, long& last, std::string& error)
 {
     const std::size_t dash = text.find('-');
-    if (dash == std::string::npos || dash == 0 || dash + 1 >= text.size())
+    const std::string a = dash == std::string::npos ? "" : text.substr(0, dash);
+    const std::string b = dash == std::string::npos ? "" : text.substr(dash + 1);
+    const auto number = [](const std::string& t) {
+        return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!number(a) || !number(b)) {
+        error = "--frames '" + text + "': expected two frame numbers A-B, such as 0-99";
         return false;
-    const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
-    if (a.find_first_not_of("0123456789") != std::string::npos ||
-        b.find_first_not_of("0123456789") != std::string::npos || a.size() > 7 || b.size() > 7)
-        return false;
+    }
     first = std::stol(a);
     last = std::stol(b);
-    return first <= last;
+    if (first > last) {
+        error = "--frames '" + text + "': the first frame comes after the last";
+        return false;
+    }
+    return true;
 }
 
-bool parse(int argc, char** argv, Options& o)
+// False with `error` naming what is wrong with the command line.
+bool parse(int argc, char** argv, Options& o, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--sheet") {
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--sheet") {
             o.sheet = true;
-        } else if (arg == "--effect" && hasValue) {
+        } else if ((arg == "--effect" || arg == "--frames" || arg == "--out" || arg == "--format") && !hasValue) {
+            error = arg + " needs a value";
+            return false;
+        } else if (arg == "--effect") {
             o.effect = argv[++i];
-        } else if (arg == "--frames" && hasValue) {
-            if (!parseFrames(argv[++i], o.first, o.last))
+            if (findStage(o.effect.c_str()) == nullptr) {
+                error = "--effect '" + o.effect + "': no such effect (fire, 3D1, 3D2 or Plasma)";
                 return false;
-        } else if (arg == "--out" && hasValue) {
+            }
+        } else if (arg == "--frames") {
+            if (!parseFrames(argv[++i], o.first, o.last, error))
+                return false;
+        } else if (arg == "--out") {
             o.out = argv[++i];
-        } else if (arg == "--format" && hasValue) {
+        } else if (arg == "--format") {
             const std::string f = argv[++i];
-            if (f != "raw" && f != "png")
+            if (f != "raw" && f != "png") {
+                error = "--format '" + f + "': raw or png";
                 return false;
+            }
             o.png = f == "png";
         } else {
+            error = "unknown argument '" + arg + "'";
             return false;
         }
     }
+    if (o.help || o.version)
+        return true;
     if (o.out.empty())
-        return false;
-    if (o.sheet)
-        return o.effect.empty() && o.first < 0;
-    return findStage(o.effect.c_str()) != nullptr && o.first >= 0;
+        error = "--out DIR is missing";
+    else if (o.sheet && (!o.effect.empty() || o.first >= 0))
+        error = "--sheet takes no --effect or --frames";
+    else if (!o.sheet && o.effect.empty())
+        error = "--effect is missing";
+    else if (!o.sheet && o.first < 0)
+        error = "--frames is missing";
+    else if (!o.sheet && o.last - o.first + 1 > maxFrames) {
+        const long count = o.last - o.first + 1;
+        error = "--frames " + std::to_string(o.first) + "-" + std::to_string(o.last) + " would write " +
+                std::to_string(count) + " files" +
+                (o.png ? "" : " (" + std::to_string(count * frameBytes / 1000000) + " MB)") + "; at most " +
+                std::to_string(maxFrames) + " frames a run";
+    }
+    return error.empty();
 }
 
 bool writeFile(const std::string& path, const void* data, std::size_t size, std::string& error)
@@ -117,12 +167,26 @@ bool writeSheet(const std::string& dir, std::string& error)
 int main(int argc, char** argv)
 {
     Options o;
-    if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "%s\n", usage);
+    std::string error;
+    if (!parse(argc, argv, o, error)) {
+        std::fprintf(stderr, "demo_render: %s\n%s", error.c_str(), usage);
         return 2;
     }
+    if (o.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("demo_render (%s)\n", versionText);
+        return 0;
+    }
+    std::error_code made;
+    fs::create_directories(o.out, made);
+    if (made) {
+        std::fprintf(stderr, "demo_render: cannot create %s: %s\n", o.out.c_str(), made.message().c_str());
+        return 1;
+    }
     decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
-    std::string error;
     if (o.sheet) {
         if (!writeSheet(o.out, error)) {
             std::fprintf(stderr, "demo_render: %s\n", error.c_str());
