@@ -37,8 +37,9 @@ Scaling chooseScaling(int outputW, int outputH, int maxTextureSize)
 
 WindowSize initialWindowSize(int usableW, int usableH)
 {
-    const int k = std::max(1, std::min(usableW * 9 / 10 / 320, usableH * 9 / 10 / 240));
-    return WindowSize{320 * k, 240 * k};
+    const int k =
+        std::max(1, std::min(usableW * 9 / 10 / smallestWindow.w, usableH * 9 / 10 / smallestWindow.h));
+    return WindowSize{smallestWindow.w * k, smallestWindow.h * k};
 }
 
 } // namespace ptc

@@ -21,6 +21,8 @@ Scaling chooseScaling(int outputW, int outputH, int maxTextureSize);
 struct WindowSize {
     int w, h;
 };
+// The frame at the 4:3 shape, once: no window is made smaller.
+inline constexpr WindowSize smallestWindow{320, 240};
 WindowSize initialWindowSize(int usableW, int usableH);
 
 } // namespace ptc

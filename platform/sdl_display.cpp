@@ -79,13 +79,15 @@ public:
             close();
             throw DynamicError(message);
         }
-        SDL_SetWindowMinimumSize(window_, 320, 240);
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         fullscreen_ = !windowed;
         leftFullscreenOnce_ = windowed;
         createRenderer();
-        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        // After the renderer: creating an OpenGL renderer may replace the X
+        // window, and the size hint with it.
+        SDL_SetWindowMinimumSize(window_, smallestWindow.w, smallestWindow.h);
+        showCursor(!fullscreen_);
     }
 
     void close() override
@@ -160,6 +162,8 @@ public:
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
                 events.closeRequested = true;
+            } else if (event.type == SDL_MOUSEMOTION && !fullscreen_) {
+                showCursor(true);
             } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
                 const SDL_Keycode sym = event.key.keysym.sym;
                 const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
@@ -171,6 +175,8 @@ public:
                     keys.push(sym == SDLK_ESCAPE ? KeyQueue::escape : static_cast<int>(sym & 0xFFFF));
             }
         }
+        if (cursorShown_ && SDL_GetTicks64() - cursorMoved_ > cursorIdleMs)
+            showCursor(false);
         return events;
     }
 
@@ -199,11 +205,21 @@ public:
             }
             SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
             SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            SDL_SetWindowMinimumSize(window_, smallestWindow.w, smallestWindow.h);
         }
-        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        showCursor(!fullscreen_);
     }
 
 private:
+    // The cursor shows over a window while the mouse moves, and hides over the
+    // picture after a moment of stillness; never over the full screen.
+    void showCursor(bool shown)
+    {
+        cursorShown_ = shown;
+        cursorMoved_ = SDL_GetTicks64();
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    }
+
     static WindowSize windowSize()
     {
         SDL_Rect usable{0, 0, 1024, 768};
@@ -254,7 +270,11 @@ private:
         return scaled_;
     }
 
+    static constexpr Uint64 cursorIdleMs = 2000;
+
     bool videoStarted_ = false;
+    bool cursorShown_ = false;
+    Uint64 cursorMoved_ = 0;
     bool fullscreen_ = false;
     bool leftFullscreenOnce_ = false;
     bool softwareOpenGl_ = false;

@@ -9,7 +9,7 @@ if [ "${1:-test}" = test ]; then
         libfreetype-dev fonts-dejavu-core
         libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev
         libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-        xvfb xauth xdotool imagemagick python3 python3-pil binutils
+        xvfb xauth xdotool x11-utils imagemagick python3 python3-pil binutils
     )
 fi
 missing=()

@@ -26,6 +26,12 @@ wait_for_window() {
     echo "$wid"
 }
 
+# The window system holds the window to 320x240 at least (read back from its size hints).
+expect_minimum_size() {
+    xprop -id "$(wait_for_window)" WM_NORMAL_HINTS | grep -q 'minimum size: 320 by 240' ||
+        fail "$1: the window's minimum size is not 320x240: $(xprop -id "$(wait_for_window)" WM_NORMAL_HINTS)"
+}
+
 # Expects the show to end within 10 s, with exit code 0 and nothing on standard output.
 expect_clean_exit() {
     for _ in $(seq 1 100); do
@@ -62,24 +68,28 @@ if [ "$fullscreen" = --fullscreen ]; then
     sleep 1
     xdotool getwindowgeometry "$(wait_for_window)" | grep -q 'Geometry: 960x720' ||
         fail "Alt+Enter from full screen gave $(xdotool getwindowgeometry "$(wait_for_window)" | grep Geometry)"
+    expect_minimum_size "after leaving full screen"
 fi
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 if [ "$fullscreen" != --fullscreen ]; then
     # Alt+Enter: the window takes the screen, and gives it back.
     geometry() { xdotool getwindowgeometry "$(wait_for_window)" | sed -n 's/.*Geometry: //p'; }
     before=$(geometry)
+    expect_minimum_size "once open"
     xdotool key --clearmodifiers alt+Return
     sleep 1
     [ "$(geometry)" = 1280x1024 ] || fail "Alt+Enter left the window at $(geometry), not the screen's 1280x1024"
     xdotool key --clearmodifiers alt+Return
     sleep 1
     [ "$(geometry)" = "$before" ] || fail "the second Alt+Enter left the window at $(geometry), not $before"
+    expect_minimum_size "after full screen and back"
     # F12: the frame shown, 320x200 with its palette, beside the module.
     rm -f zantor-*.png
     xdotool key --clearmodifiers F12
     sleep 0.5
     [ "$(identify -format '%w %h %[type]' zantor-0001.png 2>/dev/null)" = "320 200 Palette" ] ||
         fail "F12 wrote no 320x200 indexed zantor-0001.png: $(ls)"
+    grep -qx 'zantor: saved zantor-0001.png' err.txt || fail "F12 said nothing of the file saved"
     kill -0 "$pid" 2>/dev/null || fail "the show ended on a viewer's key"
     rm -f zantor-*.png
 fi
