@@ -1,27 +1,30 @@
 #include "driver/options.h"
 #include "driver/show.h"
+#include "platform/interrupt.h"
 #include "platform/notice.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv)
 {
+    // Before anything else, so that a quit request during start-up ends the
+    // show the way one during the show does.
+    ptc::installInterruptHandlers();
+    ptc::showNoticesInMessageBoxes(true); // where a windowed program has no console (Windows)
     const CommandLine line = parseCommandLine(argc, argv, ZANTOR_WINDOWED != 0);
     const char* program = argc > 0 ? argv[0] : "demo";
     switch (line.action) {
     case CommandLine::Action::help:
-        std::fputs(usageText(program).c_str(), stdout);
-        return 0;
+        return ptc::showText(stdout, usageText(program)) ? 0 : 1;
     case CommandLine::Action::version:
-        std::puts(versionText);
-        return 0;
+        return ptc::showText(stdout, std::string(versionText) + "\n") ? 0 : 1;
     case CommandLine::Action::usageError:
-        std::fprintf(stderr, "%s: %s\n%s", program, line.error.c_str(), usageText(program).c_str());
+        ptc::showText(stderr, std::string(program) + ": " + line.error + "\n" + usageText(program));
         return 2;
     case CommandLine::Action::show:
         break;
     }
-    ptc::showNoticesInMessageBoxes(true); // where a windowed program has no console (Windows)
     ShowPlatform platform;
     if (!line.sound)
         platform.sound = midas::makeSilentSound;

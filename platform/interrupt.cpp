@@ -8,8 +8,13 @@ namespace ptc {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t everInterrupted = 0;
 
-extern "C" void onInterrupt(int) { interrupted = 1; }
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+    everInterrupted = 1;
+}
 
 #ifdef _WIN32
 // Ctrl+C and Ctrl+Break arrive as console control events, which the C runtime
@@ -20,39 +25,59 @@ Disposition previous[std::size(quitSignals)];
 #else
 constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous[std::size(quitSignals)];
+struct sigaction previousPipe;
 #endif
-bool installed = false;
+bool ours[std::size(quitSignals)];
+int depth = 0;
 
 } // namespace
 
 void installInterruptHandlers()
 {
-    if (installed)
+    if (depth++ > 0)
         return;
+    interrupted = 0;
+    everInterrupted = 0;
 #ifdef _WIN32
-    for (std::size_t i = 0; i < std::size(quitSignals); ++i)
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i) {
         previous[i] = std::signal(quitSignals[i], onInterrupt);
+        ours[i] = previous[i] != SIG_IGN;
+        if (!ours[i])
+            std::signal(quitSignals[i], SIG_IGN);
+    }
 #else
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(quitSignals); ++i)
-        sigaction(quitSignals[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i) {
+        sigaction(quitSignals[i], nullptr, &previous[i]);
+        ours[i] = previous[i].sa_handler != SIG_IGN;
+        if (ours[i])
+            sigaction(quitSignals[i], &action, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipe);
 #endif
-    installed = true;
 }
 
 void restoreInterruptHandlers()
 {
-    if (!installed)
+    if (depth == 0 || --depth > 0)
         return;
-    for (std::size_t i = 0; i < std::size(quitSignals); ++i)
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i) {
+        if (!ours[i])
+            continue;
 #ifdef _WIN32
         std::signal(quitSignals[i], previous[i] == SIG_ERR ? SIG_DFL : previous[i]);
 #else
         sigaction(quitSignals[i], &previous[i], nullptr);
 #endif
-    installed = false;
+    }
+#ifndef _WIN32
+    sigaction(SIGPIPE, &previousPipe, nullptr);
+#endif
 }
 
 bool takeInterrupt()
@@ -62,10 +87,13 @@ bool takeInterrupt()
     interrupted = 0;
     // The C runtime resets a handler once it has run; it stays ours until restored.
 #ifdef _WIN32
-    for (int s : quitSignals)
-        std::signal(s, onInterrupt);
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i)
+        if (ours[i])
+            std::signal(quitSignals[i], onInterrupt);
 #endif
     return true;
 }
+
+bool interruptRequested() { return everInterrupted != 0; }
 
 } // namespace ptc

@@ -2,11 +2,16 @@
 
 namespace ptc {
 
-// SIGINT, SIGTERM and SIGHUP ask the show to end, as closing the window does;
-// what they meant before is kept and given back on restore.
+// SIGINT, SIGTERM and SIGHUP ask the show to end, as closing the window does.
+// A signal that was ignored when the program started (nohup, a background
+// job) stays ignored, and SIGPIPE is ignored so that a closed output is an
+// ordinary write error. Installing nests: what the signals meant before is
+// given back when the last installer restores.
 void installInterruptHandlers();
 void restoreInterruptHandlers();
 // True once for each request that arrived since the last call.
 bool takeInterrupt();
+// True when any request arrived since the outermost installation.
+bool interruptRequested();
 
 } // namespace ptc

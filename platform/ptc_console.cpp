@@ -2,6 +2,7 @@
 
 #include "platform/display.h"
 #include "platform/interrupt.h"
+#include "platform/notice.h"
 #include "platform/ptc_area.h"
 #include "platform/screenshot.h"
 
@@ -115,10 +116,11 @@ void Console::pump()
     if (events.toggleFullscreen)
         display_->toggleFullscreen();
     // The frame last shown is the console's own until the next copy arrives.
+    // Said on standard error either way, never in a box: the show goes on.
     for (int i = 0; i < events.screenshots; ++i) {
         std::string error;
-        if (saveScreenshot(frame_.data(), shownPalette_.data(), error).empty())
-            Error(error).report();
+        const std::string name = saveScreenshot(frame_.data(), shownPalette_.data(), error);
+        tell(name.empty() ? error : "saved " + name);
     }
 }
 

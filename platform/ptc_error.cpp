@@ -2,7 +2,6 @@
 
 #include "platform/notice.h"
 
-#include <cstdio>
 
 namespace ptc {
 
@@ -10,8 +9,7 @@ Error::Error(std::string message) : message_(std::move(message)) {}
 
 void Error::report() const
 {
-    std::fprintf(stderr, "zantor: %s\n", message_.c_str());
-    std::fflush(stderr);
+    tell(message_);
     notify(message_);
 }
 
