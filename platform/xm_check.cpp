@@ -12,6 +12,7 @@ class Reader {
 public:
     Reader(const char* data, std::size_t size) : data_(reinterpret_cast<const unsigned char*>(data)), size_(size) {}
     bool has(std::uint64_t at, std::uint64_t bytes) const { return at <= size_ && bytes <= size_ - at; }
+    std::uint32_t byte(std::uint64_t at) const { return has(at, 1) ? data_[at] : 0; }
     std::uint32_t u16(std::uint64_t at) const { return has(at, 2) ? data_[at] | data_[at + 1] << 8 : 0; }
     std::uint32_t u32(std::uint64_t at) const
     {
@@ -24,6 +25,15 @@ private:
 };
 
 constexpr std::uint32_t orderTableLength = 256;
+// What the format can hold: counts beyond these are damage, and bounding them
+// keeps every check below a few thousand steps.
+constexpr std::uint32_t maxPatterns = 256;
+constexpr std::uint32_t maxInstruments = 128;
+constexpr std::uint32_t maxSamplesPerInstrument = 256;
+// Ticks per row and beats per minute as the effect column can set them (Fxx):
+// a header outside these would play as a song that never moves on.
+constexpr std::uint32_t minSpeed = 1, maxSpeed = 31;
+constexpr std::uint32_t minTempo = 32, maxTempo = 255;
 const char* const truncated = "truncated or damaged, not a module that can be played";
 
 std::string hex4(std::uint32_t value)
@@ -53,6 +63,19 @@ std::string extendedModuleFault(const char* data, std::size_t size)
                ", not a module that can be played";
     const std::uint32_t patterns = in.u16(70);
     const std::uint32_t instruments = in.u16(72);
+    if (patterns > maxPatterns || instruments > maxInstruments)
+        return truncated;
+    const std::uint32_t speed = in.u16(76), tempo = in.u16(78);
+    if (speed < minSpeed || speed > maxSpeed || tempo < minTempo || tempo > maxTempo)
+        return "speed " + std::to_string(speed) + " and tempo " + std::to_string(tempo) + " outside " +
+               std::to_string(minSpeed) + ".." + std::to_string(maxSpeed) + " and " + std::to_string(minTempo) +
+               ".." + std::to_string(maxTempo) + ", a song that would not move on";
+    if (!in.has(80, songLength))
+        return truncated;
+    for (std::uint32_t i = 0; i < songLength; ++i)
+        if (const std::uint32_t pattern = in.byte(80 + i); pattern >= patterns)
+            return "order " + std::to_string(i) + " names pattern " + std::to_string(pattern) + " of " +
+                   std::to_string(patterns) + ", a song that cannot be played";
     std::uint64_t at = 60 + static_cast<std::uint64_t>(in.u32(60));
     for (std::uint32_t p = 0; p < patterns; ++p) {
         if (!in.has(at, 9))
@@ -65,6 +88,8 @@ std::string extendedModuleFault(const char* data, std::size_t size)
             return truncated;
         const std::uint64_t headerSize = in.u32(at);
         const std::uint32_t samples = in.u16(at + 27);
+        if (samples > maxSamplesPerInstrument)
+            return truncated;
         if (samples == 0) {
             at += headerSize;
             continue;

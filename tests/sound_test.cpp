@@ -98,7 +98,25 @@ std::vector<char> patched(std::vector<char> module, std::size_t offset, std::uin
     return module;
 }
 
-constexpr std::size_t versionField = 58, songLengthField = 64, instrumentCountField = 72;
+constexpr std::size_t versionField = 58, songLengthField = 64, instrumentCountField = 72, speedField = 76,
+                      orderTable = 80;
+
+std::uint32_t le(const std::vector<char>& m, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(m[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Where the first instrument's header starts: past the header and every pattern.
+std::size_t firstInstrument(const std::vector<char>& m)
+{
+    std::size_t at = 60 + le(m, 60, 4);
+    for (std::uint32_t p = 0; p < le(m, 70, 2); ++p)
+        at += le(m, at, 4) + le(m, at + 7, 2);
+    return at;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, UnplayableModule,
@@ -125,6 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
         UnplayableCase{"song_length_257",
                        [](const std::vector<char>& m) { writeModule(patched(m, songLengthField, 257)); },
                        "zantor.xm: song length 257 outside 1..256, not a module that can be played"},
+        // Songs that would never move on: the show would stay in its first stage.
+        UnplayableCase{"orders_name_no_pattern",
+                       [](const std::vector<char>& m) {
+                           std::vector<char> bad = m;
+                           std::fill_n(bad.begin() + orderTable, le(m, songLengthField, 2), '\xff');
+                           writeModule(bad);
+                       },
+                       "zantor.xm: order 0 names pattern 255 of 63, a song that cannot be played"},
+        UnplayableCase{"speed_65535", [](const std::vector<char>& m) { writeModule(patched(m, speedField, 0xFFFF)); },
+                       "zantor.xm: speed 65535 and tempo 125 outside 1..31 and 32..255, a song that would not move on"},
+        // Counts no module holds, that would make a check loop billions of times.
+        UnplayableCase{"65535_instruments_of_65535_samples_in_empty_headers",
+                       [](const std::vector<char>& m) {
+                           const std::size_t at = firstInstrument(m);
+                           std::vector<char> bad = patched(patched(m, at, 0), at + 2, 0); // header size 0
+                           bad = patched(patched(bad, at + 29, 0), at + 31, 0);           // sample header size 0
+                           writeModule(patched(patched(bad, at + 27, 0xFFFF), instrumentCountField, 0xFFFF));
+                       },
+                       damaged},
         UnplayableCase{"no_instruments",
                        [](const std::vector<char>& m) { writeModule(patched(m, instrumentCountField, 0)); },
                        "zantor.xm: no instrument has sample data, nothing to play"},
