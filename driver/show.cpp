@@ -26,8 +26,10 @@ int soundFailure()
     return 1;
 }
 
+// Ends the stage, and sets `soundFailed` when the music can no longer lead the
+// show (it stood still), which ends the remaining stages too.
 void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Surface& surface, ptc::Timer& timer,
-              MIDASmodulePlayHandle play, bool& quit)
+              MIDASmodulePlayHandle play, bool& quit, bool& soundFailed)
 {
     console.palette(effect.palette);
     surface.palette(effect.palette);
@@ -51,7 +53,10 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
         console.update();
         surface.clear();
         MIDASplayStatus status{};
-        MIDASgetPlayStatus(play, &status);
+        if (!MIDASgetPlayStatus(play, &status)) {
+            quit = soundFailed = true;
+            break;
+        }
         if (status.position > stage.threshold)
             break;
         timer.waitUntil(frameStart + stage.framePeriod);
@@ -62,7 +67,7 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
 // reported here; the objects made so far are released in reverse order.
 // False after such a failure.
 bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::span<const Stage> stages,
-                MIDASmodulePlayHandle play)
+                MIDASmodulePlayHandle play, bool& soundFailed)
 {
     try {
         std::vector<std::unique_ptr<Effect>> effects;
@@ -84,7 +89,7 @@ bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::s
 
         bool quit = false;
         for (std::size_t i = 0; i < effects.size(); ++i)
-            runStage(*effects[i], stages[i], *console, *surface, *timer, play, quit);
+            runStage(*effects[i], stages[i], *console, *surface, *timer, play, quit, soundFailed);
 
         for (auto& effect : effects)
             effect.reset();
@@ -116,7 +121,10 @@ int runShow(const ShowOptions& options, const ShowPlatform& platform, std::span<
     if (play == 0)
         return soundFailure();
 
-    const bool shown = runDisplay(options, platform, stages, play);
+    bool soundFailed = false;
+    const bool shown = runDisplay(options, platform, stages, play, soundFailed);
+    if (soundFailed)
+        return soundFailure();
 
     if (!MIDASstopModule(play) || !MIDASfreeModule(module) || !MIDASstopBackgroundPlay() || !MIDASclose())
         return soundFailure();

@@ -10,6 +10,8 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 volatile std::sig_atomic_t everInterrupted = 0;
 
+volatile std::sig_atomic_t continued = 0;
+
 extern "C" void onInterrupt(int)
 {
     interrupted = 1;
@@ -26,6 +28,8 @@ Disposition previous[std::size(quitSignals)];
 constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous[std::size(quitSignals)];
 struct sigaction previousPipe;
+struct sigaction previousContinue;
+extern "C" void onContinue(int) { continued = 1; }
 #endif
 bool ours[std::size(quitSignals)];
 int depth = 0;
@@ -59,6 +63,11 @@ void installInterruptHandlers()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previousPipe);
+    struct sigaction resume {};
+    resume.sa_handler = onContinue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, &previousContinue);
 #endif
 }
 
@@ -77,6 +86,7 @@ void restoreInterruptHandlers()
     }
 #ifndef _WIN32
     sigaction(SIGPIPE, &previousPipe, nullptr);
+    sigaction(SIGCONT, &previousContinue, nullptr);
 #endif
 }
 
@@ -95,5 +105,13 @@ bool takeInterrupt()
 }
 
 bool interruptRequested() { return everInterrupted != 0; }
+
+bool takeContinued()
+{
+    if (!continued)
+        return false;
+    continued = 0;
+    return true;
+}
 
 } // namespace ptc

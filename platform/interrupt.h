@@ -13,5 +13,8 @@ void restoreInterruptHandlers();
 bool takeInterrupt();
 // True when any request arrived since the outermost installation.
 bool interruptRequested();
+// True once after the process was stopped and continued (SIGCONT) while the
+// handlers were in place; never on Windows, which has no such thing.
+bool takeContinued();
 
 } // namespace ptc

@@ -103,8 +103,7 @@ bool MIDASgetPlayStatus(MIDASmodulePlayHandle handle, MIDASplayStatus* status)
         return false;
     }
     *status = MIDASplayStatus{};
-    status->position = backend().position();
-    return true;
+    return run([status](std::string& e) { return backend().position(status->position, e); });
 }
 
 bool MIDASstopModule(MIDASmodulePlayHandle handle)

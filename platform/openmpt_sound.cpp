@@ -1,6 +1,7 @@
 #include "platform/sound_backend.h"
 
 #include "platform/clock.h"
+#include "platform/interrupt.h"
 #include "platform/system_files.h"
 #include "platform/xm_check.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -54,6 +57,46 @@ std::unique_ptr<openmpt::module> openModule(const char* fileName, std::string& e
         error = name + ": not a module that can be played";
         return nullptr;
     }
+}
+
+// Counts the music rendered while the song stands still: neither its order
+// nor its row moving on. A module can be read without fault and still do
+// this (an order that jumps to itself, a tempo that never ticks), and no
+// format check foresees every way.
+class StallWatch {
+public:
+    // After `frames` frames at `rate` that left the player at order, row.
+    void advance(int order, int row, std::size_t frames, int rate)
+    {
+        if (order != order_ || row != row_) {
+            order_ = order;
+            row_ = row;
+            still_ = 0;
+            return;
+        }
+        still_ += frames;
+        if (still_ > static_cast<std::uint64_t>(songStallSeconds * rate))
+            stalled_ = true;
+    }
+    bool stalled() const { return stalled_; }
+    void reset()
+    {
+        order_ = row_ = -1;
+        still_ = 0;
+        stalled_ = false;
+    }
+
+private:
+    int order_ = -1, row_ = -1;
+    std::uint64_t still_ = 0;
+    std::atomic<bool> stalled_{false};
+};
+
+std::string stallMessage(const std::string& name)
+{
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%.0f", songStallSeconds);
+    return name + ": the song has not moved on for " + seconds + " s, not a module that can be played";
 }
 
 const char* const noSoundHint = " (--nosound plays the show without sound)";
@@ -130,6 +173,7 @@ public:
         auto module = openModule(fileName, error);
         if (!module)
             return false;
+        name_ = fileName;
         SDL_LockAudioDevice(device_);
         module_ = std::move(module);
         SDL_UnlockAudioDevice(device_);
@@ -145,13 +189,20 @@ public:
         SDL_LockAudioDevice(device_);
         module_->set_position_order_row(0, 0);
         heardOrder_.store(0);
+        stall_.reset();
         playing_ = true;
         SDL_UnlockAudioDevice(device_);
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
 
-    std::uint32_t position() override { return heardOrder_.load(); }
+    bool position(std::uint32_t& order, std::string& error) override
+    {
+        order = heardOrder_.load();
+        if (stall_.stalled())
+            error = stallMessage(name_);
+        return !stall_.stalled();
+    }
 
     bool stop(std::string&) override
     {
@@ -224,6 +275,7 @@ private:
             // This buffer starts sounding now: its first order is what is heard.
             heardOrder_.store(static_cast<std::uint32_t>(std::max(0, module_->get_current_order())));
             done = module_->read_interleaved_stereo(spec_.freq, frames, out);
+            stall_.advance(module_->get_current_order(), module_->get_current_row(), frames, spec_.freq);
         }
         std::memset(out + done * 2, 0, (frames - done) * 2 * sizeof(std::int16_t));
         if (fading_) {
@@ -244,6 +296,8 @@ private:
     bool fading_ = false;       // stop asked for the fade; the audio thread plays it out
     std::size_t fadeDone_ = 0;
     std::atomic<std::uint32_t> heardOrder_{0};
+    StallWatch stall_; // advanced by the audio thread
+    std::string name_;
 };
 
 // The module played with no device, rendered at the pace of a clock: so the
@@ -251,7 +305,10 @@ private:
 // samples go to a sink (or nowhere) in step with the picture.
 class ClockedSound final : public SoundBackend {
 public:
-    ClockedSound(ptc::Clock& clock, int rate, SampleSink sink) : clock_(clock), rate_(rate), sink_(std::move(sink)) {}
+    ClockedSound(ptc::Clock& clock, int rate, SampleSink sink, bool followsStops = false)
+        : clock_(clock), rate_(rate), sink_(std::move(sink)), followsStops_(followsStops)
+    {
+    }
 
     bool startup(std::string&) override { return true; }
     bool config(std::string&) override { return true; }
@@ -263,6 +320,7 @@ public:
         module_ = openModule(fileName, error);
         if (module_)
             module_->ctl_set_integer("dither", 0); // the same samples on every run
+        name_ = fileName;
         return module_ != nullptr;
     }
 
@@ -275,19 +333,24 @@ public:
         module_->set_position_order_row(0, 0);
         started_ = clock_.seconds();
         delivered_ = 0;
+        stall_.reset();
         blockFrames_ = blockUsed_ = 0;
         playing_ = true;
         return true;
     }
 
-    std::uint32_t position() override
+    bool position(std::uint32_t& order, std::string& error) override
     {
+        order = 0;
         if (!playing_ || !module_)
-            return 0;
+            return true;
         renderUntilNow();
         // Where the player stands after the block that holds the clock's
         // present sample: at most one block ahead, as with a device's buffer.
-        return currentOrder();
+        order = currentOrder();
+        if (stall_.stalled())
+            error = stallMessage(name_);
+        return !stall_.stalled();
     }
 
     // The music ends where the show does, with the stop's fade after it.
@@ -323,6 +386,13 @@ private:
     // same however the frames fall.
     void renderUntilNow()
     {
+        // A process stopped and continued (Ctrl+Z, SIGSTOP) did not play
+        // meanwhile: the music goes on where it was, as a device's would.
+        if (followsStops_ && ptc::takeContinued()) {
+            const double lag = clock_.seconds() - started_ - static_cast<double>(delivered_) / rate_;
+            if (lag > 0)
+                started_ += lag;
+        }
         // Sample n belongs to time n / rate of the clock, counted from play.
         const double elapsed = clock_.seconds() - started_;
         const auto due = static_cast<std::uint64_t>(std::max(0.0, elapsed) * rate_ + 1e-6);
@@ -357,12 +427,16 @@ private:
             std::fill(block_.begin(), block_.end(), std::int16_t{0});
             blockFrames_ = bufferFrames;
         }
+        stall_.advance(module_->get_current_order(), module_->get_current_row(), blockFrames_, rate_);
         blockUsed_ = 0;
     }
 
     ptc::Clock& clock_;
     int rate_;
     SampleSink sink_;
+    bool followsStops_;
+    StallWatch stall_;
+    std::string name_;
     std::unique_ptr<openmpt::module> module_;
     double started_ = 0.0;
     std::uint64_t delivered_ = 0;
@@ -377,12 +451,22 @@ private:
 std::unique_ptr<SoundBackend> makeLiveSound() { return std::make_unique<LiveSound>(); }
 std::unique_ptr<SoundBackend> makeSilentSound()
 {
-    return std::make_unique<ClockedSound>(ptc::steadyClock(), sampleRate, SampleSink{});
+    return std::make_unique<ClockedSound>(ptc::steadyClock(), sampleRate, SampleSink{}, true);
 }
 
 std::unique_ptr<SoundBackend> makeClockedSound(ptc::Clock& clock, int rate, SampleSink sink)
 {
     return std::make_unique<ClockedSound>(clock, rate, std::move(sink));
+}
+
+std::vector<double> orderStartTimes(const char* fileName)
+{
+    std::string error;
+    const auto module = openModule(fileName, error);
+    std::vector<double> starts;
+    for (int order = 0; module && order < module->get_num_orders(); ++order)
+        starts.push_back(module->set_position_order_row(order, 0));
+    return starts;
 }
 
 } // namespace midas

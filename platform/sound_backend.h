@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ptc {
 class Clock;
@@ -23,12 +24,17 @@ public:
     virtual bool load(const char* fileName, std::string& error) = 0;
     virtual bool play(std::string& error) = 0;
     // Order position of the music being heard; safe against the audio thread.
-    virtual std::uint32_t position() = 0;
+    // False, with `error`, once the song has stood still (neither its order nor
+    // its row moving on) for songStallSeconds of music: such a module would
+    // hold the show in one stage for ever.
+    virtual bool position(std::uint32_t& order, std::string& error) = 0;
     virtual bool stop(std::string& error) = 0;
     virtual bool unload(std::string& error) = 0;
     virtual bool stopOutput(std::string& error) = 0;
     virtual bool close(std::string& error) = 0;
 };
+
+inline constexpr double songStallSeconds = 10.0;
 
 // libopenmpt playing through SDL2 audio.
 std::unique_ptr<SoundBackend> makeLiveSound();
@@ -41,6 +47,10 @@ std::unique_ptr<SoundBackend> makeSilentSound();
 // and when the module stops, which adds the 30 ms fade every stop has.
 using SampleSink = std::function<void(const std::int16_t* stereo, std::size_t frames)>;
 std::unique_ptr<SoundBackend> makeClockedSound(ptc::Clock& clock, int rate, SampleSink sink);
+
+// Seconds from the start of play to each order of the module's first pass, as
+// the player counts them (empty when it cannot be played): for estimates.
+std::vector<double> orderStartTimes(const char* fileName);
 
 // The backend the MIDAS calls run on from now on; null means the live one.
 void selectSoundBackend(std::unique_ptr<SoundBackend> backend);

@@ -156,6 +156,23 @@ TEST_P(SoundStartUpFailure, EndsWithTheMessageAndCodeOne)
 INSTANTIATE_TEST_SUITE_P(EveryStep, SoundStartUpFailure,
                          testing::Values("startup", "config", "init", "startOutput", "load", "play"));
 
+// Music that stands still would hold the show in its stage for ever: the
+// sound layer says so when the position is read, and the show ends there.
+TEST_F(ShowTest, ASongThatStandsStillEndsTheShowWithTheMessageAndCodeOne)
+{
+    control().onUpdate = [this](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates == 7)
+            sound->failing = {"position"};
+    };
+    sound->failureMessage = "zantor.xm: stuck";
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(frames(), 7) << "the frame that read the position is the last";
+    EXPECT_EQ(control().paletteLoads, 4);
+    EXPECT_FALSE(control().open) << "the window is closed before the message";
+    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: stuck\n");
+    EXPECT_EQ(sound->calls.back(), "close");
+}
+
 TEST_F(ShowTest, ShutDownFailureSkipsTheRemainingCalls)
 {
     positionByFrame([](long) { return 61u; });

@@ -13,7 +13,7 @@ namespace midas {
 // script, chosen steps fail on request, and every call is logged.
 class ScriptedSound final : public SoundBackend {
 public:
-    // Step names: startup config init startOutput load play stop unload stopOutput close.
+    // Step names: startup config init startOutput load play position stop unload stopOutput close.
     std::set<std::string> failing;
     std::string failureMessage = "scripted failure";
     std::function<std::uint32_t()> positionScript = [] { return 0u; };
@@ -30,7 +30,14 @@ public:
         return step("load", error);
     }
     bool play(std::string& error) override { return step("play", error); }
-    std::uint32_t position() override { return positionScript(); }
+    bool position(std::uint32_t& order, std::string& error) override
+    {
+        order = positionScript(); // read every frame: not logged
+        if (failing.count("position") == 0)
+            return true;
+        error = failureMessage;
+        return false;
+    }
     bool stop(std::string& error) override { return step("stop", error); }
     bool unload(std::string& error) override { return step("unload", error); }
     bool stopOutput(std::string& error) override { return step("stopOutput", error); }
