@@ -9,10 +9,14 @@
 
 namespace {
 
+// The caller reports a failure in its own words: libpng prints nothing.
+extern "C" void failQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+extern "C" void warnQuietly(png_structp, png_const_charp) {}
+
 // Holds nothing that needs destroying, since libpng reports failure by longjmp.
 bool encode(std::FILE* file, int width, int height, const std::uint8_t* indices, const png_color* colours)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, warnQuietly);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);

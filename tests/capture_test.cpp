@@ -6,6 +6,8 @@
 #include "support/temp_folder.h"
 #include "tools/capture/show_capture.h"
 #include "tools/effect_frames.h"
+#include "tools/xm_writer.h"
+#include "effects/fire_effect.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,10 +18,13 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -246,8 +251,257 @@ TEST_F(Capture, ABadModuleOrAnUnwritableOutputLeavesNothing)
     testing::internal::CaptureStderr();
     EXPECT_EQ(capture(options, stages), 1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("no/such/folder/out.mkv.part"), std::string::npos) << err;
+    EXPECT_EQ(err, "demo_capture: cannot write no/such/folder/out.mkv: No such file or directory\n");
     EXPECT_FALSE(fs::exists("no"));
+}
+
+// One stage of the fire until the song passes order 0 (3.84 s), small and fast.
+std::vector<Stage> tinyShow()
+{
+    std::vector<Stage> stages{showTable[0]};
+    stages[0].threshold = 0;
+    return stages;
+}
+
+std::string textOf(const fs::path& path)
+{
+    const std::vector<char> bytes = bytesOf(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+struct OutputCase {
+    const char* what;
+    void (*prepare)();
+    const char* out;
+    bool force;
+    int code;
+    const char* error; // the one line on standard error, or "" after success
+    void (*check)();
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.what; }
+
+class CaptureOutput : public Capture, public testing::WithParamInterface<OutputCase> {};
+
+// The video's name is the user's: nothing there is replaced without --force,
+// never a folder, a device or the module, and never through FFmpeg's URLs.
+TEST_P(CaptureOutput, TakesOnlyWhatItMayAndSaysWhyNot)
+{
+    const OutputCase& c = GetParam();
+    c.prepare();
+    CaptureOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.out = c.out;
+    options.force = c.force;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(capture(options, tinyShow()), c.code);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.error[0] == '\0' ? "" : std::string("demo_capture: ") + c.error + "\n");
+    EXPECT_EQ(out, "");
+    c.check();
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path() << " left behind";
+}
+
+void nothing() {}
+void someonesVideo() { std::ofstream("x.mkv") << "someone's video"; }
+bool isVideo(const char* name) { return fs::file_size(name) > 1000 && textOf(name).substr(0, 4) == "\x1a\x45\xdf\xa3"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureOutput,
+    testing::Values(
+        OutputCase{"existing", someonesVideo, "x.mkv", false, 1, "x.mkv: exists (--force replaces it)",
+                   [] { EXPECT_EQ(textOf("x.mkv"), "someone's video"); }},
+        OutputCase{"existing_forced", someonesVideo, "x.mkv", true, 0, "", [] { EXPECT_TRUE(isVideo("x.mkv")); }},
+        OutputCase{"the_module", nothing, "zantor.xm", true, 1,
+                   "zantor.xm: the module being played, not a file a video may replace",
+                   [] { EXPECT_TRUE(bytesOf("zantor.xm") == bytesOf(committedModule)); }},
+        OutputCase{"a_link_to_the_module", [] { fs::create_symlink("zantor.xm", "x.mkv"); }, "x.mkv", true, 1,
+                   "x.mkv: the module being played, not a file a video may replace",
+                   [] { EXPECT_TRUE(bytesOf("zantor.xm") == bytesOf(committedModule)); }},
+        OutputCase{"a_folder", [] { fs::create_directory("x.mkv"); }, "x.mkv", true, 1,
+                   "x.mkv: a folder, not a file a video may replace", [] { EXPECT_TRUE(fs::is_directory("x.mkv")); }},
+        OutputCase{"a_named_pipe", [] { ASSERT_EQ(mkfifo("x.mkv", 0600), 0); }, "x.mkv", true, 1,
+                   "x.mkv: a named pipe, not a file a video may replace",
+                   [] { EXPECT_TRUE(fs::is_fifo("x.mkv")); }},
+        OutputCase{"no_folder", nothing, "no/such/x.mkv", false, 1,
+                   "cannot write no/such/x.mkv: No such file or directory", [] { EXPECT_FALSE(fs::exists("no")); }},
+        // Another capture's temporary file is that capture's: not shared, not removed.
+        OutputCase{"another_capture_at_work", [] { std::ofstream("x.mkv.part") << "another capture"; }, "x.mkv", false,
+                   0, "",
+                   [] {
+                       EXPECT_TRUE(isVideo("x.mkv"));
+                       EXPECT_EQ(textOf("x.mkv.part"), "another capture");
+                       fs::remove("x.mkv.part");
+                   }},
+        OutputCase{"another_capture_fails_here", [] { std::ofstream("x.mkv.part") << "another capture"; },
+                   "x.mkv/sub.mkv", false, 1, "cannot write x.mkv/sub.mkv: No such file or directory",
+                   [] {
+                       EXPECT_EQ(textOf("x.mkv.part"), "another capture");
+                       fs::remove("x.mkv.part");
+                   }},
+        // A name is a file name, whatever FFmpeg would read in it.
+        OutputCase{"file_url", nothing, "file:x.mkv", false, 0, "", [] { EXPECT_TRUE(isVideo("file:x.mkv")); }},
+        OutputCase{"pipe_url", nothing, "pipe:1", false, 0, "", [] { EXPECT_TRUE(isVideo("pipe:1")); }}),
+    [](const testing::TestParamInfo<OutputCase>& row) { return std::string(row.param.what); });
+
+// A stage that asks the program to quit on its 40th frame, as Ctrl+C would.
+std::unique_ptr<Effect> interruptedFire()
+{
+    class Interrupted final : public FireEffect {
+    public:
+        void renderFrame() override
+        {
+            FireEffect::renderFrame();
+            if (++frames_ == 40)
+                std::raise(SIGINT);
+        }
+
+    private:
+        int frames_ = 0;
+    };
+    return std::make_unique<Interrupted>();
+}
+
+TEST_F(Capture, AnInterruptedCaptureLeavesNothingAndTouchesNothing)
+{
+    std::vector<Stage> stages = tinyShow();
+    stages[0].make = interruptedFire;
+    someonesVideo();
+    CaptureOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.out = "x.mkv";
+    options.force = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(capture(options, stages), interruptedStatus);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "demo_capture: interrupted after 1.03 s of show; x.mkv not written\n");
+    EXPECT_EQ(textOf("x.mkv"), "someone's video");
+    EXPECT_FALSE(fs::exists("x.mkv.part"));
+
+    options.framesDir = "frames";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(capture(options, stages), interruptedStatus);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "demo_capture: interrupted after 1.03 s of show; frames not written\n");
+    EXPECT_FALSE(fs::exists("frames")) << "the folder it made, and all in it, is gone";
+
+    EXPECT_EQ(capture(options, tinyShow()), 0) << "the next capture is not interrupted";
+}
+
+// Past this many bytes a file cannot grow: the disk is full, as far as the
+// capture can tell. SIGXFSZ is ignored meanwhile so that the write fails.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &limit_);
+        rlimit small = limit_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &limit_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit limit_{};
+    void (*previous_)(int);
+};
+
+TEST_F(Capture, AFullDiskLeavesNothingAndSaysWhyOnce)
+{
+    CaptureOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.out = "x.mkv";
+    std::string err;
+    {
+        const FullDisk full(40000); // less than the first cluster of 5 s
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(capture(options, shortShow()), 1);
+        err = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(err, "demo_capture: x.mkv: cannot write: File too large\n");
+    EXPECT_FALSE(fs::exists("x.mkv"));
+
+    options.framesDir = "frames";
+    {
+        const FullDisk full(150000); // the sound file outgrows it after about 0.8 s
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(capture(options, tinyShow()), 1);
+        err = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(err, "demo_capture: cannot write frames/zantor.wav: File too large\n");
+    EXPECT_FALSE(fs::exists("frames"));
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename(), "zantor.xm") << "left behind";
+}
+
+// A frames folder holds this capture's frames only: one with other files is
+// refused, --force clears an earlier capture's, and no link is written through.
+TEST_F(Capture, FramesGoOnlyIntoAFolderOfTheirOwn)
+{
+    CaptureOptions options;
+    options.framesDir = "frames";
+    fs::create_directory("frames");
+    std::ofstream("frames/notes.txt") << "mine";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(capture(options, tinyShow()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo_capture: frames: not empty (--force replaces the frames there)\n");
+    options.force = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(capture(options, tinyShow()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo_capture: frames: holds notes.txt, which no capture wrote\n");
+    EXPECT_EQ(textOf("frames/notes.txt"), "mine");
+
+    fs::remove("frames/notes.txt");
+    std::ofstream("outside.png") << "not a frame";
+    fs::create_symlink("../outside.png", "frames/frame-00000.png");
+    std::ofstream("frames/frame-99999.png") << "an earlier capture's";
+    EXPECT_EQ(capture(options, tinyShow()), 0);
+    EXPECT_EQ(textOf("outside.png"), "not a frame") << "written through a link";
+    EXPECT_FALSE(fs::is_symlink("frames/frame-00000.png"));
+    EXPECT_FALSE(fs::exists("frames/frame-99999.png")) << "an earlier capture's frame outlives --force";
+    EXPECT_TRUE(fs::exists("frames/frame-00100.png"));
+}
+
+// A song that stands still (one row, played over and over) would hold the
+// capture in its first stage until the disk is full.
+TEST_F(Capture, ASongThatStandsStillEndsTheCapture)
+{
+    xm::Song song;
+    song.channels = 2;
+    song.orders = {0};
+    xm::Pattern pattern(1, song.channels);
+    pattern.at(0, 0, song.channels) = xm::Cell{49, 1, 0, 0, 0};
+    song.patterns.push_back(pattern);
+    xm::Instrument tone;
+    tone.sample.assign(256, 0);
+    for (std::size_t i = 0; i < tone.sample.size(); ++i)
+        tone.sample[i] = static_cast<std::int16_t>(std::lround(8000 * std::sin(6.283185307179586 * static_cast<double>(i) / 64.0)));
+    tone.loop = xm::Loop::forward;
+    tone.loopLength = 256;
+    song.instruments.push_back(tone);
+    const std::vector<std::uint8_t> bytes = xm::write(song);
+    std::ofstream("zantor.xm", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    CaptureOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.out = "x.mkv";
+    std::vector<Stage> stages = tinyShow();
+    EXPECT_EQ(capture(options, stages), 1);
+    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: the song has not moved on for 10 s, not a module that can be played\n");
+    EXPECT_FALSE(fs::exists("x.mkv"));
 }
 
 TEST_F(Capture, FramesOnlyListsEveryFrameWithItsStageTimeAndPosition)

@@ -1,25 +1,37 @@
 // The whole show, exactly, to a video file with its sound: no display and no
 // sound device needed.
-//   demo_capture [--out FILE] [--size WxH] [--codec lossless|h264] [--frames-only DIR] [--null] [--quiet]
+#include "driver/options.h"
+#include "platform/interrupt.h"
 #include "tools/capture/show_capture.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
 
-const char* const usage = "usage: demo_capture [--out FILE] [--size WxH] [--codec lossless|h264] "
-                          "[--frames-only DIR] [--null] [--quiet]\n"
-                          "Captures the show, with zantor.xm from the current folder, to zantor.mkv (1600x1200,\n"
-                          "every source pixel 5x6; lossless H.264 in RGB, or --codec h264 for upload; FLAC sound).\n"
-                          "--frames-only writes indexed PNGs, frames.txt and zantor.wav to DIR instead.\n";
+const char* const usage =
+    "usage: demo_capture [--out FILE] [--size WxH] [--codec lossless|h264] [--frames-only DIR] [--null]\n"
+    "                    [--force] [--quiet]\n"
+    "Captures the show, with zantor.xm from the current folder, as an ideal machine shows it.\n"
+    "  --out FILE         the video (default zantor.mkv), a plain file name; written as FILE.part\n"
+    "                     (FILE.2.part, ... while another capture holds that) and renamed when complete\n"
+    "  --size WxH         picture size (default 1600x1200, every source pixel 5x6), even numbers\n"
+    "  --codec lossless   H.264 in RGB at qp 0: palette-exact when decoded (default)\n"
+    "  --codec h264       H.264 in yuv420p at CRF 18, for upload\n"
+    "  --frames-only DIR  instead of a video: indexed PNGs, frames.txt and zantor.wav in DIR\n"
+    "  --null             render every frame and the music but write nothing: how fast a capture can be\n"
+    "  --force, -y        replace an existing FILE (a regular file, never the module), or the frames\n"
+    "                     of an earlier capture in DIR; without it neither is touched\n"
+    "  --quiet            no progress line and no summary\n"
+    "Both codecs and --frames-only write the same bytes on every run. Sound is FLAC at 48 kHz.\n"
+    "Exit status: 0 when written, 1 after a failure, 2 for a bad command line, 130 when\n"
+    "interrupted (Ctrl+C, SIGTERM, SIGHUP); after 1 or 130 nothing is left at FILE.\n";
 
 bool parseSize(const std::string& text, int& w, int& h)
 {
     const std::size_t x = text.find('x');
-    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || text.size() > 11 ||
-        text.find_first_not_of("0123456789x") != std::string::npos)
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || text.size() > 9 ||
+        text.find_first_not_of("0123456789x") != std::string::npos || text.find('x', x + 1) != std::string::npos)
         return false;
     w = std::stoi(text.substr(0, x));
     h = std::stoi(text.substr(x + 1));
@@ -27,46 +39,79 @@ bool parseSize(const std::string& text, int& w, int& h)
     return w >= 32 && h >= 24 && w <= 7680 && h <= 4320 && w % 2 == 0 && h % 2 == 0;
 }
 
-bool parse(int argc, char** argv, CaptureOptions& o)
+enum class Request { capture, help, version };
+
+// False with `error` naming what is wrong with the command line.
+bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--out" && hasValue) {
+        const bool takesValue = arg == "--out" || arg == "--size" || arg == "--codec" || arg == "--frames-only";
+        if (takesValue && i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        if (arg == "--help" || arg == "-h") {
+            request = Request::help;
+        } else if (arg == "--version") {
+            if (request == Request::capture)
+                request = Request::version;
+        } else if (arg == "--out") {
             o.out = argv[++i];
-        } else if (arg == "--size" && hasValue) {
-            if (!parseSize(argv[++i], o.width, o.height))
+            if (o.out.empty()) {
+                error = "--out needs a file name";
                 return false;
-        } else if (arg == "--codec" && hasValue) {
+            }
+        } else if (arg == "--size") {
+            const std::string size = argv[++i];
+            if (!parseSize(size, o.width, o.height)) {
+                error = "--size '" + size + "': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320";
+                return false;
+            }
+        } else if (arg == "--codec") {
             const std::string codec = argv[++i];
-            if (codec != "lossless" && codec != "h264")
+            if (codec != "lossless" && codec != "h264") {
+                error = "--codec '" + codec + "': lossless or h264";
                 return false;
+            }
             o.lossless = codec == "lossless";
-        } else if (arg == "--frames-only" && hasValue) {
+        } else if (arg == "--frames-only") {
             o.framesDir = argv[++i];
+            if (o.framesDir.empty()) {
+                error = "--frames-only needs a folder";
+                return false;
+            }
         } else if (arg == "--null") {
             o.nullSink = true;
+        } else if (arg == "--force" || arg == "-y") {
+            o.force = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
+            error = "unknown argument '" + arg + "'";
             return false;
         }
     }
-    return !o.out.empty();
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // First of all: a quit request at any moment stops the capture cleanly.
+    ptc::installInterruptHandlers();
     CaptureOptions options;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (!parse(argc, argv, options)) {
-        std::fputs(usage, stderr);
+    Request request = Request::capture;
+    std::string error;
+    if (!parse(argc, argv, options, request, error)) {
+        std::fprintf(stderr, "demo_capture: %s\n%s", error.c_str(), usage);
         return 2;
+    }
+    if (request != Request::capture) {
+        const std::string text = request == Request::help ? usage : "demo_capture (" + std::string(versionText) + ")\n";
+        const bool written = std::fputs(text.c_str(), stdout) >= 0;
+        return std::fflush(stdout) == 0 && written ? 0 : 1;
     }
     return captureShow(options);
 }

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -25,8 +26,11 @@ MatroskaWriter::~MatroskaWriter() { release(); }
 
 void MatroskaWriter::release()
 {
-    if (format_ != nullptr && !(format_->oformat->flags & AVFMT_NOFILE) && format_->pb != nullptr)
-        avio_closep(&format_->pb);
+    if (io_ != nullptr)
+        av_freep(&io_->buffer);
+    avio_context_free(&io_);
+    if (format_ != nullptr)
+        format_->pb = nullptr;
     avformat_free_context(format_);
     format_ = nullptr;
     avcodec_free_context(&video_);
@@ -59,7 +63,9 @@ bool MatroskaWriter::open(const Settings& settings, std::string& error)
     video_->width = settings.width;
     video_->height = settings.height;
     video_->time_base = AVRational{1, 1000};
-    video_->framerate = AVRational{40, 1};
+    // Frames come at the show's own times (25, 35 or 37 ms apart): the rate
+    // stated is their average, or none.
+    video_->framerate = settings.frameRate > 0 ? av_d2q(settings.frameRate, 100000) : AVRational{0, 1};
     video_->pix_fmt = settings.lossless ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
     video_->thread_count = 2; // fixed, so the bytes do not depend on the machine's cores
     video_->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -97,10 +103,20 @@ bool MatroskaWriter::open(const Settings& settings, std::string& error)
     videoStream_->time_base = video_->time_base;
     audioStream_->time_base = audio_->time_base;
 
-    if ((code = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-        error = settings.path + ": " + avError(code);
+    // Written through the file the caller made, never through a name that
+    // FFmpeg would read as a URL ("pipe:1", "file:x").
+    constexpr int ioBufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
+    io_ = buffer == nullptr ? nullptr
+                            : avio_alloc_context(buffer, ioBufferSize, 1, settings.file, nullptr, &MatroskaWriter::write,
+                                                 &MatroskaWriter::seek);
+    if (io_ == nullptr) {
+        av_free(buffer);
+        error = "out of memory for the file's buffer";
         return false;
     }
+    format_->pb = io_;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     if ((code = avformat_write_header(format_, nullptr)) < 0) {
         error = settings.path + ": cannot write: " + avError(code);
         return false;
@@ -222,11 +238,39 @@ bool MatroskaWriter::finish(std::string& error)
     if (!encodeAudioFrames(true, error) || !send(video_, videoStream_, nullptr, error) ||
         !send(audio_, audioStream_, nullptr, error))
         return false;
-    const int code = av_write_trailer(format_);
-    const int closed = avio_closep(&format_->pb);
-    if (code < 0 || closed < 0) {
-        error = settings_.path + ": cannot finish the file: " + avError(code < 0 ? code : closed);
+    int code = av_write_trailer(format_);
+    if (code >= 0) {
+        avio_flush(io_);
+        code = io_->error;
+    }
+    if (code < 0) {
+        error = settings_.path + ": cannot finish the file: " + avError(code);
         return false;
     }
     return true;
+}
+
+int MatroskaWriter::write(void* file, std::uint8_t* data, int size)
+{
+    auto* out = static_cast<std::FILE*>(file);
+    if (std::fwrite(data, 1, static_cast<std::size_t>(size), out) != static_cast<std::size_t>(size) ||
+        std::fflush(out) != 0)
+        return AVERROR(errno != 0 ? errno : EIO);
+    return size;
+}
+
+std::int64_t MatroskaWriter::seek(void* file, std::int64_t offset, int whence)
+{
+    auto* out = static_cast<std::FILE*>(file);
+    if (whence == AVSEEK_SIZE) {
+        const auto here = ftello(out);
+        if (here < 0 || fseeko(out, 0, SEEK_END) != 0)
+            return AVERROR(errno);
+        const auto size = ftello(out);
+        fseeko(out, here, SEEK_SET);
+        return size;
+    }
+    if (fseeko(out, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE) != 0)
+        return AVERROR(errno);
+    return ftello(out);
 }

@@ -2,9 +2,12 @@
 
 #include "driver/show.h"
 #include "platform/frame.h"
+#include "platform/interrupt.h"
 #include "platform/png_writer.h"
+#include "platform/sound_backend.h"
 #include "platform/ptc_error.h"
 #include "platform/scaling.h"
+#include "tools/capture/capture_files.h"
 #include "tools/capture/matroska_writer.h"
 
 extern "C" {
@@ -18,8 +21,8 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,15 +102,41 @@ private:
     SwsContext* reduce_ = nullptr;
 };
 
+// How the show runs on the ideal clock, from the module's order times: each
+// stage ends at the first frame that hears an order past its threshold, or at
+// its frame cap. Seconds are negative when some stage would not end by itself.
+struct ShowEstimate {
+    double seconds = 0.0;
+    double frames = 0.0;
+};
+
+ShowEstimate estimateShow(std::span<const Stage> stages, const std::vector<double>& orderStarts)
+{
+    ShowEstimate show;
+    for (const Stage& stage : stages) {
+        double end = -1.0;
+        if (stage.threshold + 1 < orderStarts.size()) {
+            const double heard = std::max(show.seconds, orderStarts[stage.threshold + 1]);
+            end = show.seconds + std::ceil((heard - show.seconds) / stage.framePeriod) * stage.framePeriod;
+        }
+        if (stage.frameCap > 0 && (end < 0 || show.seconds + stage.frameCap * stage.framePeriod < end))
+            end = show.seconds + stage.frameCap * stage.framePeriod;
+        if (end < 0)
+            return ShowEstimate{-1.0, 0.0};
+        show.frames += (end - show.seconds) / stage.framePeriod;
+        show.seconds = end;
+    }
+    return show;
+}
+
 // Little-endian WAV of 16-bit stereo, its sizes filled in at the end.
 class WavFile {
 public:
-    bool open(const std::string& path, int rate)
+    void open(std::FILE* file, int rate)
     {
-        out_.open(path, std::ios::binary);
+        out_ = file;
         rate_ = rate;
         writeHeader(0);
-        return static_cast<bool>(out_);
     }
     void add(const std::int16_t* stereo, std::size_t frames)
     {
@@ -115,16 +144,21 @@ public:
             put16(static_cast<std::uint16_t>(stereo[i]));
         dataBytes_ += static_cast<std::uint32_t>(frames * 4);
     }
-    bool close()
+    // The file, its sizes filled in, for closing.
+    std::FILE* finish()
     {
-        out_.seekp(0);
+        std::fseek(out_, 0, SEEK_SET);
         writeHeader(dataBytes_);
-        out_.close();
-        return !out_.fail();
+        return std::exchange(out_, nullptr);
     }
+    bool isOpen() const { return out_ != nullptr; }
 
 private:
-    void put16(std::uint16_t v) { out_.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8)); }
+    void put16(std::uint16_t v)
+    {
+        std::fputc(v & 0xFF, out_);
+        std::fputc(v >> 8, out_);
+    }
     void put32(std::uint32_t v)
     {
         put16(static_cast<std::uint16_t>(v & 0xFFFF));
@@ -132,9 +166,9 @@ private:
     }
     void writeHeader(std::uint32_t data)
     {
-        out_.write("RIFF", 4);
+        std::fputs("RIFF", out_);
         put32(36 + data);
-        out_.write("WAVEfmt ", 8);
+        std::fputs("WAVEfmt ", out_);
         put32(16);
         put16(1);
         put16(2);
@@ -142,10 +176,10 @@ private:
         put32(static_cast<std::uint32_t>(rate_) * 4);
         put16(4);
         put16(16);
-        out_.write("data", 4);
+        std::fputs("data", out_);
         put32(data);
     }
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
     int rate_ = 48000;
     std::uint32_t dataBytes_ = 0;
 };
@@ -153,36 +187,40 @@ private:
 class Capture {
 public:
     Capture(const CaptureOptions& options, std::span<const Stage> stages)
-        : options_(options), stages_(stages), scaler_(options.width, options.height)
+        : options_(options), stages_(stages), scaler_(options.width, options.height),
+          estimate_(estimateShow(stages, midas::orderStartTimes(moduleName)))
     {
-        temporary_ = options.out + ".part";
-        startedAt_ = std::chrono::steady_clock::now();
+        startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
     }
 
     IdealClock clock;
 
-    void open()
+    // Before the show: the output checked and its files made, so that a name
+    // that cannot be written is refused before the first frame.
+    bool prepare()
     {
-        std::string error;
-        if (!options_.framesDir.empty()) {
-            std::error_code ec;
-            fs::create_directories(options_.framesDir, ec);
-            list_.open(fs::path(options_.framesDir) / "frames.txt");
-            if (!list_ || !wav_.open((fs::path(options_.framesDir) / "zantor.wav").string(), options_.sampleRate))
-                throw ptc::DynamicError(options_.framesDir + ": cannot write the frames there");
-            list_ << "# frame stage effect_frame time_ms song_position\n";
-            return;
+        std::string& error = failure_;
+        if (framesOnly()) {
+            if (!files_.prepareFolder(options_.framesDir, options_.force, error))
+                return false;
+            list_ = files_.create(listName, error);
+            std::FILE* wav = list_ == nullptr ? nullptr : files_.create(wavName, error);
+            if (wav == nullptr)
+                return false;
+            wav_.open(wav, options_.sampleRate);
+            std::fputs("# frame stage effect_frame time_ms song_position\n", list_);
+            return true;
         }
         if (options_.nullSink)
-            return;
-        MatroskaWriter::Settings settings{temporary_, options_.width, options_.height, options_.lossless,
-                                          options_.sampleRate};
-        if (!writer_.open(settings, error)) {
-            std::error_code ec;
-            fs::remove(temporary_, ec);
-            throw ptc::DynamicError(error);
-        }
+            return true;
+        if (!files_.prepareVideo(options_.out, options_.force, moduleName, error))
+            return false;
+        MatroskaWriter::Settings settings{options_.out,      files_.video(),     options_.width, options_.height,
+                                          options_.lossless, options_.sampleRate, averageFrameRate()};
+        if (!writer_.open(settings, error))
+            return false;
         opened_ = true;
+        return true;
     }
 
     void stageBegins(const std::uint32_t* palette)
@@ -190,28 +228,36 @@ public:
         std::copy_n(palette, palette_.size(), palette_.begin());
         ++stage_;
         effectFrame_ = 0;
-        progress();
     }
 
+    // A failure is kept and ends the show at the next frame: the show reports
+    // nothing of it, the capture says it once at the end.
     void frame(const std::uint8_t* indices)
     {
+        if (failed())
+            return;
         const auto ms = static_cast<std::int64_t>(std::llround(clock.seconds() * 1000));
         const int period = static_cast<int>(std::lround(currentStage().framePeriod * 1000));
-        std::string error;
-        if (!options_.framesDir.empty()) {
+        if (framesOnly()) {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%05ld.png", shown_);
-            if (!writeIndexedPng((fs::path(options_.framesDir) / name).string(), frameWidth, frameHeight, indices,
-                                 palette_.data(), error))
-                throw ptc::DynamicError(error);
+            std::FILE* file = files_.create(name, failure_);
+            if (file == nullptr)
+                return;
+            const bool encoded = encodeIndexedPng(file, frameWidth, frameHeight, indices, palette_.data());
+            if (!files_.close(file, name, failure_) || !encoded) {
+                if (failure_.empty())
+                    failure_ = "cannot write " + (fs::path(options_.framesDir) / name).string();
+                return;
+            }
             pendingLine_ = std::to_string(shown_) + " " + currentStage().name + " " + std::to_string(effectFrame_) +
                            " " + std::to_string(ms);
         } else if (opened_) {
             // A frame is written once the next one shows when it gives way: the
             // frame that ends a stage on the song position gives way at once (on
             // an ideal machine it is never seen), so it is left out of the video.
-            if (pending_ && pendingMs_ < ms && !writePending(static_cast<int>(ms - pendingMs_), error))
-                throw ptc::DynamicError(error);
+            if (pending_ && pendingMs_ < ms && !writePending(static_cast<int>(ms - pendingMs_), failure_))
+                return;
             std::copy_n(indices, pendingFrame_.size(), pendingFrame_.begin());
             pendingPalette_ = palette_;
             pendingMs_ = ms;
@@ -220,60 +266,81 @@ public:
         }
         ++shown_;
         ++effectFrame_;
-        if (shown_ % 200 == 0)
-            progress();
+        progress();
     }
 
+    bool failed() const { return !failure_.empty(); }
     int sampleRate() const { return options_.sampleRate; }
 
-    // A failure here is kept for the end: the sound layer cannot throw it.
     void audio(const std::int16_t* stereo, std::size_t frames)
     {
-        if (!options_.framesDir.empty())
+        if (failed())
+            return;
+        if (wav_.isOpen())
             wav_.add(stereo, frames);
-        else if (opened_ && failure_.empty())
+        else if (opened_)
             writer_.addAudio(stereo, frames, failure_);
     }
 
     void position(std::uint32_t order)
     {
         if (!pendingLine_.empty()) {
-            list_ << pendingLine_ << " " << order << "\n";
+            std::fprintf(list_, "%s %u\n", pendingLine_.c_str(), static_cast<unsigned>(order));
             pendingLine_.clear();
         }
     }
 
-    // After the show: the file complete under its own name, or nothing at all.
-    int finish(int showResult)
+    // After the show: the output complete under its own name, or nothing at all.
+    int finish(int showResult, bool interrupted)
     {
-        if (!options_.quiet)
-            std::fprintf(stderr, "\n");
         std::string error = failure_;
-        bool ok = showResult == 0 && error.empty();
-        if (!options_.framesDir.empty()) {
-            ok = wav_.close() && ok;
-            list_.close();
+        bool ok = showResult == 0 && error.empty() && !interrupted;
+        if (framesOnly()) {
+            std::FILE* wav = wav_.isOpen() ? wav_.finish() : nullptr;
+            if (wav != nullptr && !files_.close(wav, wavName, error))
+                ok = false;
+            if (list_ != nullptr && !files_.close(std::exchange(list_, nullptr), listName, error))
+                ok = false;
+            if (ok)
+                files_.keepFolder();
         } else if (opened_) {
             if (ok && pending_ && !writePending(pendingPeriod_, error))
                 ok = false;
             if (ok && !writer_.finish(error))
                 ok = false;
-            std::error_code ec;
-            if (ok)
-                fs::rename(temporary_, options_.out, ec);
-            if (!ok || ec) {
-                fs::remove(temporary_, ec);
-                if (error.empty() && ok)
-                    error = options_.out + ": cannot be written";
+            writer_.close();
+            if (ok && !files_.keepVideo(error))
                 ok = false;
-            }
+        }
+        if (!ok)
+            files_.discard();
+        else
+            progress(true);
+        if (!options_.quiet)
+            std::fputs("\n", stderr);
+        if (interrupted) {
+            std::fprintf(stderr, "demo_capture: interrupted after %.2f s of show; %s not written\n", clock.seconds(),
+                         (framesOnly() ? options_.framesDir : options_.out).c_str());
+            return interruptedStatus;
         }
         if (!error.empty())
             std::fprintf(stderr, "demo_capture: %s\n", error.c_str());
+        if (ok && !options_.quiet)
+            summary();
         return ok ? 0 : 1;
     }
 
 private:
+    static constexpr const char* moduleName = "zantor.xm";
+    static constexpr const char* listName = "frames.txt";
+    static constexpr const char* wavName = "zantor.wav";
+
+    bool framesOnly() const { return !options_.framesDir.empty(); }
+
+    // The stream's honest frame rate: frames come every 25, 35 or 37 ms, so the
+    // average over the show as estimated, or none when it cannot be told.
+    double averageFrameRate() const { return estimate_.seconds > 0 ? estimate_.frames / estimate_.seconds : 0.0; }
+
     bool writePending(int durationMs, std::string& error)
     {
         pending_ = false;
@@ -286,23 +353,49 @@ private:
         return stages_[static_cast<std::size_t>(std::clamp<long>(stage_, 0, static_cast<long>(stages_.size()) - 1))];
     }
 
-    void progress()
+    // Once a second at most, and once at the end.
+    void progress(bool last = false)
     {
         if (options_.quiet)
             return;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
-        std::fprintf(stderr, "\rcapture: stage %-6s %7.2f s captured, %6.1fx real time", currentStage().name,
-                     clock.seconds(), wall > 0 ? clock.seconds() / wall : 0.0);
+        const auto now = std::chrono::steady_clock::now();
+        if (!last && now - shownProgress_ < std::chrono::seconds(1))
+            return;
+        shownProgress_ = now;
+        const double wall = std::chrono::duration<double>(now - startedAt_).count();
+        const double show = clock.seconds();
+        const double speed = wall > 0 ? show / wall : 0.0;
+        std::fprintf(stderr, "\rcapture: stage %-6s %7.2f s", currentStage().name, show);
+        if (estimate_.seconds > 0) {
+            const double left = speed > 0 ? std::max(0.0, estimate_.seconds - show) / speed : 0.0;
+            std::fprintf(stderr, " of %.2f s (%3.0f%%), %6.1fx real time, %4.0f s left ", estimate_.seconds,
+                         std::min(100.0, 100.0 * show / estimate_.seconds), speed, last ? 0.0 : left);
+        } else {
+            std::fprintf(stderr, " captured, %6.1fx real time ", speed);
+        }
         std::fflush(stderr);
+    }
+
+    void summary()
+    {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
+        std::string what = "nothing written (--null)";
+        std::error_code ec;
+        if (framesOnly())
+            what = std::to_string(shown_) + " PNGs, frames.txt and zantor.wav in " + options_.framesDir;
+        else if (opened_)
+            what = options_.out + ", " + std::to_string(fs::file_size(options_.out, ec)) + " bytes";
+        std::fprintf(stderr, "demo_capture: %ld frames, %.2f s of show in %.1f s (%.1fx real time): %s\n", shown_,
+                     clock.seconds(), wall, wall > 0 ? clock.seconds() / wall : 0.0, what.c_str());
     }
 
     CaptureOptions options_;
     std::span<const Stage> stages_;
     PictureScaler scaler_;
+    CaptureFiles files_; // outlives the writer and the sound file that write into its files
     MatroskaWriter writer_;
     WavFile wav_;
-    std::ofstream list_;
-    std::string temporary_;
+    std::FILE* list_ = nullptr;
     std::string pendingLine_;
     std::string failure_;
     std::array<std::uint32_t, 256> palette_{};
@@ -311,7 +404,9 @@ private:
     std::int64_t pendingMs_ = 0;
     int pendingPeriod_ = 0;
     bool pending_ = false;
+    ShowEstimate estimate_;
     std::chrono::steady_clock::time_point startedAt_;
+    std::chrono::steady_clock::time_point shownProgress_;
     long stage_ = -1;
     long effectFrame_ = 0;
     long shown_ = 0;
@@ -321,11 +416,17 @@ private:
 class CaptureDisplay final : public ptc::Display {
 public:
     explicit CaptureDisplay(Capture& capture) : capture_(capture) {}
-    void open(const std::string&, bool) override { capture_.open(); }
+    void open(const std::string&, bool) override {}
     void close() override {}
     void setPalette(const std::uint32_t* palette) override { capture_.stageBegins(palette); }
     void present(const std::uint8_t* frame) override { capture_.frame(frame); }
-    ptc::DisplayEvents pumpEvents(ptc::KeyQueue&) override { return {}; }
+    // A capture that cannot write ends the show as closing a window does.
+    ptc::DisplayEvents pumpEvents(ptc::KeyQueue&) override
+    {
+        ptc::DisplayEvents events;
+        events.closeRequested = capture_.failed();
+        return events;
+    }
     void toggleFullscreen() override {}
 
 private:
@@ -347,11 +448,11 @@ public:
     bool startOutput(std::string& e) override { return inner_->startOutput(e); }
     bool load(const char* name, std::string& e) override { return inner_->load(name, e); }
     bool play(std::string& e) override { return inner_->play(e); }
-    std::uint32_t position() override
+    bool position(std::uint32_t& order, std::string& e) override
     {
-        const std::uint32_t order = inner_->position();
+        const bool moving = inner_->position(order, e);
         capture_.position(order);
-        return order;
+        return moving;
     }
     bool stop(std::string& e) override { return inner_->stop(e); }
     bool unload(std::string& e) override { return inner_->unload(e); }
@@ -369,11 +470,17 @@ int captureShow(const CaptureOptions& options, std::span<const Stage> stages)
 {
     av_log_set_level(AV_LOG_ERROR);
     Capture capture(options, stages);
+    if (!capture.prepare())
+        return capture.finish(1, false);
     ShowPlatform platform;
     platform.display = [&capture] { return std::make_unique<CaptureDisplay>(capture); };
     platform.sound = [&capture] { return std::make_unique<CaptureSound>(capture); };
     platform.clock = &capture.clock;
+    // Nested in the program's own: the request is this capture's to see.
+    ptc::installInterruptHandlers();
     const int result = runShow(ShowOptions{true}, platform, stages);
+    const bool interrupted = ptc::interruptRequested();
+    ptc::restoreInterruptHandlers();
     midas::selectSoundBackend(nullptr); // the capture's sound refers to the capture
-    return capture.finish(result);
+    return capture.finish(result, interrupted);
 }

@@ -14,10 +14,15 @@ struct CaptureOptions {
     bool lossless = true;
     std::string framesDir; // instead of a video: indexed PNGs, a frame list and a WAV
     bool nullSink = false; // render everything, write nothing (for timing)
-    bool quiet = false;
+    bool quiet = false;    // no progress and no summary
+    bool force = false;    // an existing video, or an earlier capture's frames, may be replaced
     int sampleRate = 48000;
 };
 
-// Returns the exit code: 0, or 1 after a reported failure (nothing is left
-// behind at the output's name then).
+// The exit status of a capture that a quit request (Ctrl+C, SIGTERM, SIGHUP)
+// stopped, as shells report an interrupted program.
+inline constexpr int interruptedStatus = 130;
+
+// Returns the exit code: 0, 1 after a reported failure or interruptedStatus
+// (nothing is left behind at the output's name then).
 int captureShow(const CaptureOptions& options, std::span<const Stage> stages = showTable);
