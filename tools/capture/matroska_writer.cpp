@@ -67,7 +67,10 @@ bool MatroskaWriter::open(const Settings& settings, std::string& error)
     // stated is their average, or none.
     video_->framerate = settings.frameRate > 0 ? av_d2q(settings.frameRate, 100000) : AVRational{0, 1};
     video_->pix_fmt = settings.lossless ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
-    video_->thread_count = 2; // fixed, so the bytes do not depend on the machine's cores
+    // Fixed, so the bytes do not depend on the machine's cores. x264's frame
+    // threads decide differently from run to run in the rate-controlled mode
+    // (seen from about 78 s of a full-size capture on): one thread there.
+    video_->thread_count = settings.lossless ? 2 : 1;
     video_->flags |= AV_CODEC_FLAG_BITEXACT;
     if (settings.lossless) {
         av_opt_set(video_->priv_data, "preset", "ultrafast", 0);
