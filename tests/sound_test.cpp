@@ -2,6 +2,7 @@
 #include "driver/show.h"
 #include "platform/midas.h"
 #include "platform/clock.h"
+#include "platform/interrupt.h"
 #include "platform/sound_backend.h"
 #include "support/headless.h"
 #include "support/temp_folder.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -269,6 +271,29 @@ TEST_F(LiveSound, StoppingTheMusicFadesItOut)
         << "no jump at the end";
     EXPECT_TRUE(MIDASfreeModule(module) && MIDASstopBackgroundPlay() && MIDASclose());
 }
+
+#ifndef _WIN32
+// Without a device the music follows the machine's clock; a process stopped
+// (Ctrl+Z, SIGSTOP) and continued goes on where it was, as a device would,
+// instead of jumping over the time it stood.
+TEST_F(LiveSound, SilentMusicGoesOnWhereItWasAfterTheProgramWasStopped)
+{
+    writeModule(readFile(committedModule));
+    midas::selectSoundBackend(midas::makeSilentSound());
+    ptc::installInterruptHandlers();
+    ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
+    MIDASmodule module = MIDASloadModule("zantor.xm");
+    MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
+    MIDASplayStatus status{};
+    ASSERT_TRUE(MIDASgetPlayStatus(play, &status));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4200)); // past order 0's 3.84 s, as if stopped
+    std::raise(SIGCONT);
+    EXPECT_TRUE(MIDASgetPlayStatus(play, &status));
+    EXPECT_EQ(status.position, 0u) << "the time the program stood still was played over";
+    EXPECT_TRUE(MIDASstopModule(play) && MIDASfreeModule(module) && MIDASstopBackgroundPlay() && MIDASclose());
+    ptc::restoreInterruptHandlers();
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(LiveAndSilent, SongPosition, testing::Values(midas::makeLiveSound, midas::makeSilentSound),
                          [](const auto& row) { return row.index == 0 ? std::string("live") : std::string("silent"); });

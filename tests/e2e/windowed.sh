@@ -23,6 +23,17 @@ set -e
 printf '\nMIDAS error: zantor.xm: No such file or directory\n' | cmp -s - "$work/missing.out" ||
     fail "missing module printed: $(cat "$work/missing.out")"
 
+# Standard output a pipe no one reads: an ordinary write error, still exit 1.
+/usr/bin/python3 - "$work/empty" "$demo" "${launch[@]}" <<'PY' || fail "a closed standard output"
+import os, subprocess, sys
+folder, demo, launch = sys.argv[1], sys.argv[2], sys.argv[3:]
+read, write = os.pipe()
+os.close(read)
+env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+code = subprocess.run(launch + [demo], cwd=folder, stdout=write, stderr=subprocess.DEVNULL, env=env).returncode
+sys.exit(0 if code == 1 else f"exit {code}")
+PY
+
 # No display at all: the console error on standard error, the music stopped, exit 1.
 mkdir "$work/nodisplay"
 cp "$module" "$work/nodisplay/zantor.xm"

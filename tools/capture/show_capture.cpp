@@ -4,9 +4,8 @@
 #include "platform/frame.h"
 #include "platform/interrupt.h"
 #include "platform/png_writer.h"
-#include "platform/sound_backend.h"
-#include "platform/ptc_error.h"
 #include "platform/scaling.h"
+#include "platform/sound_backend.h"
 #include "tools/capture/capture_files.h"
 #include "tools/capture/matroska_writer.h"
 
@@ -17,9 +16,11 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -373,7 +374,10 @@ private:
         } else {
             std::fprintf(stderr, " captured, %6.1fx real time ", speed);
         }
-        std::fflush(stderr);
+        // Whoever reads the progress has gone (a closed pipe): no one would
+        // learn how the capture ends, so it ends here, cleaned up.
+        if ((std::fflush(stderr) != 0 || std::ferror(stderr)) && failure_.empty())
+            failure_ = std::string("cannot write the progress: ") + std::strerror(errno);
     }
 
     void summary()

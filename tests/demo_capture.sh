@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# demo_capture as a user runs it: its command line, and how quit requests,
+# ignored signals and a closed pipe end it.
+#   demo_capture.sh DEMO_CAPTURE ZANTOR_XM
+set -euo pipefail
+capture=$(realpath "$1")
+module=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$module" zantor.xm
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# --help and --version on standard output with 0; a full disk is a failure.
+"$capture" --help >out || fail "--help exited $?"
+grep -q -- '--null  *render every frame' out && grep -q -- '--force, -y' out || fail "--help printed: $(cat out)"
+"$capture" --version | grep -q '^demo_capture (Zantor ' || fail "--version"
+set +e
+"$capture" --help >/dev/full
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "--help into a full disk exited $code"
+
+# A bad argument exits 2, naming what is wrong, then the usage.
+while IFS='|' read -r args reason; do
+    set +e
+    # shellcheck disable=SC2086
+    "$capture" $args >out 2>err
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] && [ ! -s out ] || fail "'$args' exited $code"
+    head -n 1 err | grep -qxF "demo_capture: $reason" || fail "'$args' printed: $(head -n 1 err)"
+    grep -q '^usage: demo_capture' err || fail "'$args' printed no usage"
+done <<'CASES'
+--size 33x24|--size '33x24': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320
+--size 320x240x5|--size '320x240x5': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320
+--codec bogus|--codec 'bogus': lossless or h264
+--|unknown argument '--'
+--out|--out needs a value
+CASES
+[ ! -e zantor.mkv ] || fail "a refused command line wrote zantor.mkv"
+
+# Waits for the capture to be at work, then sends it a signal.
+started() { for _ in $(seq 1 200); do ls ./*.part >/dev/null 2>&1 && return 0; sleep 0.05; done; fail "no capture began"; }
+
+# Each quit request stops it: exit 130, the earlier file untouched, nothing left.
+for signal in INT TERM HUP; do
+    echo "an earlier video" >x.mkv
+    env --default-signal=INT "$capture" --out x.mkv --force --size 64x48 --quiet 2>err &
+    pid=$!
+    started
+    kill -"$signal" "$pid"
+    set +e
+    wait "$pid"
+    code=$?
+    set -e
+    [ "$code" -eq 130 ] || fail "SIG$signal: exit $code"
+    [ "$(cat x.mkv)" = "an earlier video" ] || fail "SIG$signal: the earlier file was replaced"
+    ! ls ./*.part >/dev/null 2>&1 || fail "SIG$signal: left $(ls ./*.part)"
+    grep -q '^demo_capture: interrupted after .* s of show; x.mkv not written$' err || fail "SIG$signal said: $(cat err)"
+done
+
+# A hang-up ignored at the start (nohup) stays ignored; so does a background
+# job's Ctrl+C, which is why the loop above restored it.
+env --ignore-signal=HUP "$capture" --out y.mkv --size 64x48 --quiet 2>err &
+pid=$!
+started
+kill -HUP "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP stopped the capture"
+kill -TERM "$pid"
+set +e
+wait "$pid"
+code=$?
+set -e
+[ "$code" -eq 130 ] || fail "SIGTERM after an ignored SIGHUP: exit $code"
+[ ! -e y.mkv ] || fail "SIGTERM after an ignored SIGHUP left y.mkv"
+
+# Whoever read the progress has gone: an ordinary write error, cleaned up, exit 1.
+set +e
+"$capture" --out z.mkv --size 320x240 2>&1 >/dev/null | head -c 20 >/dev/null
+code=${PIPESTATUS[0]}
+set -e
+[ "$code" -eq 1 ] || fail "a closed progress pipe: exit $code"
+[ ! -e z.mkv ] && ! ls ./*.part >/dev/null 2>&1 || fail "a closed progress pipe left $(ls)"
+echo "demo_capture: passed"
