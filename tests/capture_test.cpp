@@ -226,11 +226,22 @@ TEST_F(Capture, TwoCapturesAreTheSameBytes)
     ASSERT_EQ(capture(options, stages), 0);
     EXPECT_GT(fs::file_size("a.mkv"), 100000u);
     EXPECT_TRUE(bytesOf("a.mkv") == bytesOf("b.mkv"));
+}
+
+// The upload codec's rate control is where encoder threads once made each
+// run's bytes differ: the textured cube at full size for about 19 s (until the
+// song passes order 4) showed it on every try.
+TEST_F(Capture, TwoUploadCapturesAreTheSameBytes)
+{
+    std::vector<Stage> stages{showTable[2]};
+    stages[0].threshold = 4;
+    CaptureOptions options;
     options.lossless = false;
     options.out = "c.mkv";
     ASSERT_EQ(capture(options, stages), 0);
     options.out = "d.mkv";
     ASSERT_EQ(capture(options, stages), 0);
+    EXPECT_GT(fs::file_size("c.mkv"), 10000000u);
     EXPECT_TRUE(bytesOf("c.mkv") == bytesOf("d.mkv"));
 }
 
