@@ -19,6 +19,7 @@ namespace {
 using Stat = struct _stat64;
 int openForReading(const char* path) { return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
 int describe(int fd, Stat& info) { return ::_fstat64(fd, &info); }
+int describePath(const char* path, Stat& info) { return ::_stat64(path, &info); }
 int readSome(int fd, char* buffer, unsigned size) { return ::_read(fd, buffer, size); }
 void closeFile(int fd) { ::_close(fd); }
 bool regular(const Stat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
@@ -28,6 +29,7 @@ const char* const nullDevice = "NUL";
 using Stat = struct stat;
 int openForReading(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }
 int describe(int fd, Stat& info) { return ::fstat(fd, &info); }
+int describePath(const char* path, Stat& info) { return ::stat(path, &info); }
 long readSome(int fd, char* buffer, unsigned size) { return ::read(fd, buffer, size); }
 void closeFile(int fd) { ::close(fd); }
 bool regular(const Stat& info) { return S_ISREG(info.st_mode); }
@@ -54,7 +56,13 @@ bool readRegularFile(const char* path, std::size_t limit, std::vector<char>& dat
 {
     const int fd = openForReading(path);
     if (fd < 0) {
-        error = std::strerror(errno);
+        // Windows cannot open a folder at all ("Permission denied"): say what it is.
+        const int reason = errno;
+        Stat info{};
+        if (describePath(path, info) == 0 && !regular(info))
+            error = std::string("not a regular file (") + kind(info) + ")";
+        else
+            error = std::strerror(reason);
         return false;
     }
     Stat info{};

@@ -14,6 +14,25 @@ cp "$module" "$work/zantor.xm"
 # A Wine server left from tests run without a display would serve this run too.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Without a display: what the user asked for reaches a redirected output, and
+# a folder named zantor.xm is named for what it is. (Failures that end the
+# program also show a box, which needs a display; here it cannot appear.)
+mkdir "$work/folder" "$work/folder/zantor.xm"
+(cd "$work/folder" && env -u DISPLAY "$wine" "$demo" --help >help.txt 2>&1) || fail "--help exited $?"
+grep -q -- '--nosound' "$work/folder/help.txt" || fail "--help printed: $(cat "$work/folder/help.txt")"
+set +e
+(cd "$work/folder" && env -u DISPLAY timeout 60 "$wine" "$demo" >out.txt 2>err.txt)
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "a folder named zantor.xm: exit $code"
+tr -d '\r' <"$work/folder/out.txt" | grep -qx 'MIDAS error: zantor.xm: not a regular file (a directory)' ||
+    fail "a folder named zantor.xm printed: $(cat "$work/folder/out.txt")"
+# That Wine server has no display: the windowed run needs its own.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
+
 cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
 cd "$1"
