@@ -63,9 +63,9 @@ bool MatroskaWriter::open(const Settings& settings, std::string& error)
     video_->width = settings.width;
     video_->height = settings.height;
     video_->time_base = AVRational{1, 1000};
-    // Frames come at the show's own times (25, 35 or 37 ms apart): the rate
-    // stated is their average, or none.
-    video_->framerate = settings.frameRate > 0 ? av_d2q(settings.frameRate, 100000) : AVRational{0, 1};
+    // Frames come at the show's own times (25, 35 or 37 ms apart), each with
+    // its own: no frame rate is stated, which a player would take as the rule.
+    video_->framerate = AVRational{0, 1};
     video_->pix_fmt = settings.lossless ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
     // Fixed, so the bytes do not depend on the machine's cores. x264's frame
     // threads decide differently from run to run in the rate-controlled mode
@@ -104,6 +104,7 @@ bool MatroskaWriter::open(const Settings& settings, std::string& error)
     avcodec_parameters_from_context(videoStream_->codecpar, video_);
     avcodec_parameters_from_context(audioStream_->codecpar, audio_);
     videoStream_->time_base = video_->time_base;
+
     audioStream_->time_base = audio_->time_base;
 
     // Written through the file the caller made, never through a name that

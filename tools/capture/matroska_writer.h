@@ -25,7 +25,6 @@ public:
         int height = 1200;
         bool lossless = true;
         int sampleRate = 48000;
-        double frameRate = 0.0; // frames a second on average, as the stream states it; 0: none stated
     };
 
     MatroskaWriter() = default;

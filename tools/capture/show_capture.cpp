@@ -103,31 +103,25 @@ private:
     SwsContext* reduce_ = nullptr;
 };
 
-// How the show runs on the ideal clock, from the module's order times: each
-// stage ends at the first frame that hears an order past its threshold, or at
-// its frame cap. Seconds are negative when some stage would not end by itself.
-struct ShowEstimate {
-    double seconds = 0.0;
-    double frames = 0.0;
-};
-
-ShowEstimate estimateShow(std::span<const Stage> stages, const std::vector<double>& orderStarts)
+// How long the show runs on the ideal clock, from the module's order times:
+// each stage ends at the first frame that hears an order past its threshold,
+// or at its frame cap. Negative when some stage would not end by itself.
+double estimateShowSeconds(std::span<const Stage> stages, const std::vector<double>& orderStarts)
 {
-    ShowEstimate show;
+    double now = 0.0;
     for (const Stage& stage : stages) {
         double end = -1.0;
         if (stage.threshold + 1 < orderStarts.size()) {
-            const double heard = std::max(show.seconds, orderStarts[stage.threshold + 1]);
-            end = show.seconds + std::ceil((heard - show.seconds) / stage.framePeriod) * stage.framePeriod;
+            const double heard = std::max(now, orderStarts[stage.threshold + 1]);
+            end = now + std::ceil((heard - now) / stage.framePeriod) * stage.framePeriod;
         }
-        if (stage.frameCap > 0 && (end < 0 || show.seconds + stage.frameCap * stage.framePeriod < end))
-            end = show.seconds + stage.frameCap * stage.framePeriod;
+        if (stage.frameCap > 0 && (end < 0 || now + stage.frameCap * stage.framePeriod < end))
+            end = now + stage.frameCap * stage.framePeriod;
         if (end < 0)
-            return ShowEstimate{-1.0, 0.0};
-        show.frames += (end - show.seconds) / stage.framePeriod;
-        show.seconds = end;
+            return -1.0;
+        now = end;
     }
-    return show;
+    return now;
 }
 
 // Little-endian WAV of 16-bit stereo, its sizes filled in at the end.
@@ -189,7 +183,7 @@ class Capture {
 public:
     Capture(const CaptureOptions& options, std::span<const Stage> stages)
         : options_(options), stages_(stages), scaler_(options.width, options.height),
-          estimate_(estimateShow(stages, midas::orderStartTimes(moduleName)))
+          showSeconds_(estimateShowSeconds(stages, midas::orderStartTimes(moduleName)))
     {
         startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
     }
@@ -217,7 +211,7 @@ public:
         if (!files_.prepareVideo(options_.out, options_.force, moduleName, error))
             return false;
         MatroskaWriter::Settings settings{options_.out,      files_.video(),     options_.width, options_.height,
-                                          options_.lossless, options_.sampleRate, averageFrameRate()};
+                                          options_.lossless, options_.sampleRate};
         if (!writer_.open(settings, error))
             return false;
         opened_ = true;
@@ -338,9 +332,6 @@ private:
 
     bool framesOnly() const { return !options_.framesDir.empty(); }
 
-    // The stream's honest frame rate: frames come every 25, 35 or 37 ms, so the
-    // average over the show as estimated, or none when it cannot be told.
-    double averageFrameRate() const { return estimate_.seconds > 0 ? estimate_.frames / estimate_.seconds : 0.0; }
 
     bool writePending(int durationMs, std::string& error)
     {
@@ -367,10 +358,10 @@ private:
         const double show = clock.seconds();
         const double speed = wall > 0 ? show / wall : 0.0;
         std::fprintf(stderr, "\rcapture: stage %-6s %7.2f s", currentStage().name, show);
-        if (estimate_.seconds > 0) {
-            const double left = speed > 0 ? std::max(0.0, estimate_.seconds - show) / speed : 0.0;
-            std::fprintf(stderr, " of %.2f s (%3.0f%%), %6.1fx real time, %4.0f s left ", estimate_.seconds,
-                         std::min(100.0, 100.0 * show / estimate_.seconds), speed, last ? 0.0 : left);
+        if (showSeconds_ > 0) {
+            const double left = speed > 0 ? std::max(0.0, showSeconds_ - show) / speed : 0.0;
+            std::fprintf(stderr, " of %.2f s (%3.0f%%), %6.1fx real time, %4.0f s left ", showSeconds_,
+                         std::min(100.0, 100.0 * show / showSeconds_), speed, last ? 0.0 : left);
         } else {
             std::fprintf(stderr, " captured, %6.1fx real time ", speed);
         }
@@ -408,7 +399,7 @@ private:
     std::int64_t pendingMs_ = 0;
     int pendingPeriod_ = 0;
     bool pending_ = false;
-    ShowEstimate estimate_;
+    double showSeconds_; // estimated, for the progress
     std::chrono::steady_clock::time_point startedAt_;
     std::chrono::steady_clock::time_point shownProgress_;
     long stage_ = -1;
