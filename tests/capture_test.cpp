@@ -451,6 +451,14 @@ TEST_F(Capture, AFullDiskLeavesNothingAndSaysWhyOnce)
     }
     EXPECT_EQ(err, "demo_capture: cannot write frames/zantor.wav: File too large\n");
     EXPECT_FALSE(fs::exists("frames"));
+    {
+        const FullDisk full(1000); // not even one picture
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(capture(options, tinyShow()), 1);
+        err = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(err, "demo_capture: cannot write frames/frame-00000.png: File too large\n") << "and nothing of libpng's";
+    EXPECT_FALSE(fs::exists("frames"));
     for (const fs::directory_entry& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename(), "zantor.xm") << "left behind";
 }

@@ -40,6 +40,14 @@ done <<'CASES'
 CASES
 [ ! -e zantor.mkv ] || fail "a refused command line wrote zantor.mkv"
 
+# A whole capture: the progress reaches 100 % and a summary closes it.
+"$capture" --out whole.mkv --size 64x48 2>err || fail "a whole capture exited $?: $(cat err)"
+tr '\r' '\n' <err | grep -q '^capture: stage Plasma  *160\.[0-9][0-9] s of 160\.[0-9][0-9] s (100%), .* 0 s left' ||
+    fail "no progress at 100 %: $(tr '\r' '\n' <err | tail -n 3)"
+tail -n 1 err | grep -qE '^demo_capture: 5357 frames, 160\.53 s of show in [0-9.]+ s \([0-9.]+x real time\): whole\.mkv, [0-9]+ bytes$' ||
+    fail "the summary: $(tail -n 1 err)"
+rm whole.mkv
+
 # Waits for the capture to be at work, then sends it a signal.
 started() { for _ in $(seq 1 200); do ls ./*.part >/dev/null 2>&1 && return 0; sleep 0.05; done; fail "no capture began"; }
 

@@ -84,6 +84,11 @@ EOF
 "$render" --help >"$work/out" || fail "--help exited $?"
 grep -q '^usage: demo_render' "$work/out" || fail "--help printed: $(cat "$work/out")"
 "$render" --version | grep -q '^demo_render (Zantor ' || fail "--version"
+set +e
+"$render" --help >/dev/full
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "--help into a full disk exited $code"
 rm -f "$work/out"
 
 # The output folder is made when missing; one that cannot be made exits 1 with the reason.

@@ -172,13 +172,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demo_render: %s\n%s", error.c_str(), usage);
         return 2;
     }
-    if (o.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::printf("demo_render (%s)\n", versionText);
-        return 0;
+    if (o.help || o.version) {
+        const bool written = o.help ? std::fputs(usage, stdout) >= 0 : std::printf("demo_render (%s)\n", versionText) > 0;
+        return std::fflush(stdout) == 0 && written ? 0 : 1;
     }
     std::error_code made;
     fs::create_directories(o.out, made);

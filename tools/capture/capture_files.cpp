@@ -142,14 +142,17 @@ std::FILE* CaptureFiles::create(const std::string& name, std::string& error)
 
 bool CaptureFiles::close(std::FILE* file, const std::string& name, std::string& error)
 {
-    errno = 0;
+    // A failed write leaves its reason in errno; a failed close gives its own.
     const bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
-        error = "cannot write " + (fs::path(folder_) / name).string() + ": " +
-                (errno != 0 ? std::strerror(errno) : "the disk refused it");
-        return false;
-    }
-    return true;
+    int reason = errno;
+    errno = 0;
+    if (std::fclose(file) != 0)
+        reason = errno;
+    else if (written)
+        return true;
+    error = "cannot write " + (fs::path(folder_) / name).string() + ": " +
+            (reason != 0 ? std::strerror(reason) : "the disk refused it");
+    return false;
 }
 
 void CaptureFiles::discard()
