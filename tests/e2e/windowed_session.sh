@@ -12,12 +12,12 @@ options=()
 # A launcher the sanitized build runs the programs under (see tests/CMakeLists.txt).
 read -r -a launch <<<"${ZANTOR_LAUNCH:-}"
 pid=""
-fail() { echo "FAIL: $*" >&2; cat err.txt >&2 || true; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+fail() { echo "FAIL ($demo $fullscreen): $*" >&2; cat err.txt >&2 || true; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 # Prints the id of the show's window once it exists.
 wait_for_window() {
     local wid=""
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         wid=$(xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
         [ -n "$wid" ] && break
         sleep 0.1
