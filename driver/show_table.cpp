@@ -2,7 +2,7 @@
 
 #include "effects/fire_effect.h"
 #include "effects/plasma_effect.h"
-#include "render/scene_effect.h"
+#include "effects/scene_effect.h"
 #include "effects/textured_cube_effect.h"
 
 #include <cstring>

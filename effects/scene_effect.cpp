@@ -1,4 +1,4 @@
-#include "render/scene_effect.h"
+#include "effects/scene_effect.h"
 #include "render/exact_trig.h"
 
 #include <cmath>

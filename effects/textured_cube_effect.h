@@ -1,5 +1,5 @@
 #pragma once
-#include "render/scene_effect.h"
+#include "effects/scene_effect.h"
 #include "render/textured_triangle.h"
 
 #include <cstdint>

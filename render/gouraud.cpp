@@ -1,5 +1,6 @@
-#include "render/scene_effect.h"
+#include "render/gouraud.h"
 
+#include "render/effect.h"
 #include "render/fixed_point.h"
 
 #include <algorithm>
@@ -39,9 +40,8 @@ void paintRows(std::int64_t yStart, std::int64_t yEnd, Edge longEdge, Edge short
 
 } // namespace
 
-void SceneEffect::drawGouraudTriangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                                      std::int32_t x3, std::int32_t y3, std::int32_t c1, std::int32_t c2,
-                                      std::int32_t c3, std::uint8_t* buffer)
+void fillGouraudTriangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t x3,
+                         std::int32_t y3, std::int32_t c1, std::int32_t c2, std::int32_t c3, std::uint8_t* buffer)
 {
     if (y1 > y2) {
         std::swap(x1, x2);
@@ -73,15 +73,4 @@ void SceneEffect::drawGouraudTriangle(std::int32_t x1, std::int32_t y1, std::int
     longEdge.advance(upperRows);
     const Edge lowerShort{fx2, fc2, fixedStep(x2, x3, lowerRows), fixedStep(c2, c3, lowerRows)};
     paintRows(y2, y3, longEdge, lowerShort, buffer);
-}
-
-void SceneEffect::drawShadedFaces(Mesh& mesh)
-{
-    depthSort(1, visibleCount, mesh);
-    for (int k = visibleCount; k >= 1; --k) {
-        const MeshFace& f = mesh.faces[mesh.sortList[k].face];
-        drawGouraudTriangle(f.screen[0][0], f.screen[0][1], f.screen[1][0], f.screen[1][1], f.screen[2][0],
-                            f.screen[2][1], mesh.intensity[f.vertexIndex[0]], mesh.intensity[f.vertexIndex[1]],
-                            mesh.intensity[f.vertexIndex[2]], pixels);
-    }
 }

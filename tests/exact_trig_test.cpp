@@ -2,7 +2,7 @@
 // demo computes the same pixels as the C library's (checked where that is glibc).
 #include "effects/fire_effect.h"
 #include "render/exact_trig.h"
-#include "render/scene_effect.h"
+#include "effects/scene_effect.h"
 #include "tools/frame_digest.h"
 
 #include <gtest/gtest.h>

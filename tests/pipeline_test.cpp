@@ -1,4 +1,4 @@
-#include "render/scene_effect.h"
+#include "effects/scene_effect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "assets/mesh_tables.h"
-#include "render/scene_effect.h"
+#include "effects/scene_effect.h"
 #include "effect_fixture.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,9 @@
 #include <cstdint>
 
 // The 3D effect: two mesh slots, the light, the sine and cosine tables, a
-// background, and the pipeline and drawing operations every 3D effect shares
-// (defined here in render/). It is also the second effect of the show, "3D1",
-// whose constructor, palette, background and frame live in effects/, and the
-// base the textured cube and the plasma build on.
+// background, and the pipeline and drawing operations every 3D effect shares.
+// It is also the second effect of the show, "3D1", and the base the textured
+// cube and the plasma build on.
 class SceneEffect : public Effect {
 public:
     static constexpr double systemPi = 3.1415192; // the demo's own value of pi

@@ -1,4 +1,4 @@
-#include "render/scene_effect.h"
+#include "effects/scene_effect.h"
 
 void SceneEffect::drawWireframe(Mesh& mesh, std::uint8_t colour)
 {
