@@ -5,7 +5,7 @@
 #include "effects/textured_cube_effect.h"
 #include "platform/ptc.h"
 #include "render/picture.h"
-#include "tools/effect_frames.h"
+#include "driver/effect_frames.h"
 
 #include <benchmark/benchmark.h>
 

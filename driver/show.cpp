@@ -1,5 +1,6 @@
 #include "driver/show.h"
 
+#include "driver/effect_frames.h"
 #include "platform/midas.h"
 #include "platform/notice.h"
 #include "platform/ptc.h"
@@ -45,9 +46,7 @@ void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Su
         // does, however many keys are waiting.
         if (console.quitRequested())
             quit = true;
-        effect.bindFrameBuffer(surface);
-        effect.renderFrame();
-        surface.unlock();
+        drawEffectFrame(effect, surface);
         const ptc::Area area(0, 0, frameWidth, frameHeight);
         surface.copy(console, area, area);
         console.update();

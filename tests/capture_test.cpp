@@ -2,10 +2,10 @@
 // the show rules at their times, the exact pixels, the exact music, the same
 // bytes every run, and nothing left behind after a failure.
 #include "effects/draw_random.h"
-#include "platform/module_analysis.h"
+#include "support/module_analysis.h"
 #include "support/temp_folder.h"
-#include "tools/capture/show_capture.h"
-#include "tools/effect_frames.h"
+#include "capture/show_capture.h"
+#include "driver/effect_frames.h"
 #include "tools/xm_writer.h"
 #include "effects/fire_effect.h"
 

@@ -2,7 +2,7 @@
 // golden digests in tests/golden (regenerated only by tools/make_golden).
 #include "driver/show_table.h"
 #include "effects/draw_random.h"
-#include "tools/effect_frames.h"
+#include "driver/effect_frames.h"
 #include "tools/frame_digest.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The committed "zantor.xm": its timing against the show, its levels, a second
 // player's agreement.
-#include "platform/module_analysis.h"
+#include "support/module_analysis.h"
 
 #include <gtest/gtest.h>
 #include <xmp.h>

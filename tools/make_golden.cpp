@@ -7,7 +7,7 @@
 // commit which frames changed and why.
 #include "driver/show_table.h"
 #include "effects/draw_random.h"
-#include "tools/effect_frames.h"
+#include "driver/effect_frames.h"
 #include "tools/frame_digest.h"
 
 #include <cinttypes>

@@ -1,4 +1,4 @@
-#include "tools/capture/show_capture.h"
+#include "capture/show_capture.h"
 
 #include "driver/show.h"
 #include "platform/frame.h"
@@ -6,8 +6,8 @@
 #include "platform/png_writer.h"
 #include "platform/scaling.h"
 #include "platform/sound_backend.h"
-#include "tools/capture/capture_files.h"
-#include "tools/capture/matroska_writer.h"
+#include "capture/capture_files.h"
+#include "capture/matroska_writer.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,6 +1,13 @@
-#include "tools/effect_frames.h"
+#include "driver/effect_frames.h"
 
 #include "render/picture.h"
+
+void drawEffectFrame(Effect& effect, ptc::Surface& surface)
+{
+    effect.bindFrameBuffer(surface);
+    effect.renderFrame();
+    surface.unlock();
+}
 
 EffectFrames::EffectFrames(std::unique_ptr<Effect> effect) : effect_(std::move(effect))
 {
@@ -11,9 +18,7 @@ EffectFrames::EffectFrames(std::unique_ptr<Effect> effect) : effect_(std::move(e
 const std::uint8_t* EffectFrames::next()
 {
     surface_.clear();
-    effect_->bindFrameBuffer(surface_);
-    effect_->renderFrame();
-    surface_.unlock();
+    drawEffectFrame(*effect_, surface_);
     ++drawn_;
     return effect_->pixels;
 }

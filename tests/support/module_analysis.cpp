@@ -1,4 +1,4 @@
-#include "platform/module_analysis.h"
+#include "support/module_analysis.h"
 
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>

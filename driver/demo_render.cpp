@@ -6,7 +6,7 @@
 #include "driver/show_table.h"
 #include "platform/ptc.h"
 #include "render/picture.h"
-#include "tools/effect_frames.h"
+#include "driver/effect_frames.h"
 #include "platform/png_writer.h"
 
 #include <cerrno>

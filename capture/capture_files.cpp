@@ -1,4 +1,4 @@
-#include "tools/capture/capture_files.h"
+#include "capture/capture_files.h"
 
 #include "platform/system_files.h"
 

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+// One frame as the show draws it: the surface locked and handed to the effect,
+// the frame drawn, the surface unlocked. The show, the capture, demo_render,
+// make_golden and the tests all draw through this.
+void drawEffectFrame(Effect& effect, ptc::Surface& surface);
+
 // An effect's frames 0, 1, 2, ... as the show draws them but without a display:
 // palette set up once, every frame drawn on a surface cleared to 0.
 class EffectFrames {

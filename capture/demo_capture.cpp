@@ -2,7 +2,7 @@
 // sound device needed.
 #include "driver/options.h"
 #include "platform/interrupt.h"
-#include "tools/capture/show_capture.h"
+#include "capture/show_capture.h"
 
 #include <cstdio>
 #include <string>

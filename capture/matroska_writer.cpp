@@ -1,4 +1,4 @@
-#include "tools/capture/matroska_writer.h"
+#include "capture/matroska_writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
