@@ -100,6 +100,7 @@ bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::s
         format.reset();
     } catch (const ptc::DynamicError& failure) {
         failure.error().report();
+        ptc::notify(failure.error().message()); // this one ends the show
         return false;
     }
     return true;

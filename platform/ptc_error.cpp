@@ -10,7 +10,6 @@ Error::Error(std::string message) : message_(std::move(message)) {}
 void Error::report() const
 {
     tell(message_);
-    notify(message_);
 }
 
 } // namespace ptc

@@ -9,7 +9,8 @@ class Error {
 public:
     explicit Error(std::string message);
     const std::string& message() const { return message_; }
-    // Makes the message known to the user (standard error) and returns.
+    // Makes the message known to the user (standard error) and returns; never
+    // a box, since the show may go on after it.
     void report() const;
 
 private:
