@@ -1,6 +1,8 @@
 // The committed "zantor.xm": its timing against the show, its levels, a second
 // player's agreement.
+#include "driver/show_table.h"
 #include "support/module_analysis.h"
+#include "tools/song_form.h"
 
 #include <gtest/gtest.h>
 #include <xmp.h>
@@ -28,6 +30,22 @@ midas::ModuleTiming timing()
     std::string error;
     EXPECT_TRUE(midas::analyseModule(committed, t, error)) << error;
     return t;
+}
+
+// The song's form and the show table agree: a stage ends once the song passes
+// its threshold, which is where the next section must begin; the committed
+// module has that form, each section starting on its row's time.
+TEST(Music, SectionsBeginWhereTheShowTableMovesOn)
+{
+    ASSERT_EQ(songForm::sections.size(), showTable.size() + 1) << "a section for each stage, then the ending";
+    for (std::size_t i = 0; i < showTable.size(); ++i)
+        EXPECT_EQ(songForm::firstOrder(i + 1), static_cast<int>(showTable[i].threshold) + 1)
+            << "the section after stage " << showTable[i].name;
+    const midas::ModuleTiming t = timing();
+    ASSERT_EQ(t.orders, songForm::firstOrder(songForm::sections.size()));
+    for (std::size_t i = 0; i < songForm::sections.size(); ++i)
+        EXPECT_NEAR(t.orderStart[static_cast<std::size_t>(songForm::firstOrder(i))], songForm::firstRow(i) * 0.12, 0.001)
+            << songForm::sections[i].name;
 }
 
 // Each section begins where its stage begins, and every stage has time to show all its text.

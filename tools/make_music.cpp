@@ -2,6 +2,7 @@
 // (orders 0, 11, 29, 45), the finale's last chord ringing out past order 61,
 // then silence and the song loops.
 //   make_music OUTPUT.xm
+#include "tools/song_form.h"
 #include "tools/xm_writer.h"
 
 #include <algorithm>
@@ -361,17 +362,11 @@ private:
     std::vector<xm::Cell> cells_;
 };
 
-// Section starts, in rows of 0.12 s (speed 6, 125 BPM): orders 11, 29, 45 and
-// 61 begin at 34.08 s, 72.00 s, 108.00 s and 162.24 s, where the show's stages
-// change. One tempo throughout keeps every player on the same clock.
-constexpr int openingRow = 0, themeRow = 284, breakdownRow = 600, finaleRow = 900, endingRow = 1352, songRows = 1416;
-const std::vector<int> rowsPerOrder{
-    32, 32, 32, 32, 32, 32, 32, 16, 16, 16, 12,                                  // opening, 17 bars and a fill
-    32, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 12,      // theme, 19 bars and a fill
-    32, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 28,              // breakdown, 18 bars and a fill
-    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 16, 16, 16, 20,              // finale, 28 bars and 4 rows
-    32, 32,                                                                       // the ring-out's end, then silence
-};
+// Where the sections begin, in rows (see song_form.h): orders 11, 29, 45 and 61
+// at 34.08 s, 72.00 s, 108.00 s and 162.24 s, where the show's stages change.
+const int openingRow = songForm::firstRow(0), themeRow = songForm::firstRow(1),
+          breakdownRow = songForm::firstRow(2), finaleRow = songForm::firstRow(3), endingRow = songForm::firstRow(4),
+          songRows = songForm::firstRow(songForm::sections.size());
 
 // The pad: three voices struck once, gliding (tone portamento) to each new chord.
 void padChord(Score& s, int row, const Chord& chord, const Chord* previous, int volume)
@@ -688,15 +683,16 @@ xm::Song compose()
     song.instruments.push_back(ld);
 
     int row = 0;
-    for (int rows : rowsPerOrder) {
-        xm::Pattern p(rows, channelCount);
-        for (int r = 0; r < rows; ++r)
-            for (int ch = 0; ch < channelCount; ++ch)
-                p.at(r, ch, channelCount) = score.at(row + r, ch);
-        row += rows;
-        song.orders.push_back(static_cast<std::uint8_t>(song.patterns.size()));
-        song.patterns.push_back(std::move(p));
-    }
+    for (const songForm::Section& section : songForm::sections)
+        for (int rows : section.rowsPerOrder) {
+            xm::Pattern p(rows, channelCount);
+            for (int r = 0; r < rows; ++r)
+                for (int ch = 0; ch < channelCount; ++ch)
+                    p.at(r, ch, channelCount) = score.at(row + r, ch);
+            row += rows;
+            song.orders.push_back(static_cast<std::uint8_t>(song.patterns.size()));
+            song.patterns.push_back(std::move(p));
+        }
     return song;
 }
 
