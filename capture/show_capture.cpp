@@ -1,6 +1,7 @@
 #include "capture/show_capture.h"
 
 #include "driver/show.h"
+#include "platform/clock.h"
 #include "platform/frame.h"
 #include "platform/interrupt.h"
 #include "platform/png_writer.h"
@@ -29,17 +30,6 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Time that passes only when the show waits for a frame: every frame starts
-// exactly one period after the one before, as on a machine that draws in no time.
-class IdealClock final : public ptc::Clock {
-public:
-    double seconds() override { return now_; }
-    void sleepUntil(double when) override { now_ = std::max(now_, when); }
-
-private:
-    double now_ = 0.0;
-};
 
 // The 320x200 frame at the output size, as the window shows it: enlarged
 // nearest-neighbour to whole multiples, then reduced smoothly, letterboxed.
@@ -188,7 +178,7 @@ public:
         startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
     }
 
-    IdealClock clock;
+    ptc::IdealClock clock;
 
     // Before the show: the output checked and its files made, so that a name
     // that cannot be written is refused before the first frame.

@@ -1,5 +1,7 @@
 // Every committed asset is exactly what its generator in tools/ writes, so the
 // generators stay the one source of the pictures, the sprite and the music.
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<char> bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Generator {
     const char* program;

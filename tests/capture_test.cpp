@@ -2,6 +2,7 @@
 // the show rules at their times, the exact pixels, the exact music, the same
 // bytes every run, and nothing left behind after a failure.
 #include "effects/draw_random.h"
+#include "support/files.h"
 #include "support/module_analysis.h"
 #include "support/temp_folder.h"
 #include "capture/show_capture.h"
@@ -102,12 +103,6 @@ Decoded decode(const std::string& path, const std::vector<std::size_t>& keep)
     av_packet_free(&packet);
     avformat_close_input(&format);
     return out;
-}
-
-std::vector<char> bytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A short show: the fire (a frame every 25 ms) until the song passes order 0,

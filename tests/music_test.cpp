@@ -1,6 +1,7 @@
 // The committed "zantor.xm": its timing against the show, its levels, a second
 // player's agreement.
 #include "driver/show_table.h"
+#include "support/files.h"
 #include "support/module_analysis.h"
 #include "tools/song_form.h"
 
@@ -17,12 +18,6 @@
 namespace {
 
 const std::string committed = std::string(ZANTOR_SOURCE_DIR) + "/assets/zantor.xm";
-
-std::vector<char> bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 midas::ModuleTiming timing()
 {

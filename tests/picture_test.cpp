@@ -1,5 +1,7 @@
 #include "render/picture.h"
 
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -195,16 +197,7 @@ TEST(PicturesAgreeWithAnOutsideReader, PillowReadsTheSameIndicesAndPalette)
     const Case cases[] = {{"credits.pcx", credits_picture, credits_pictureSize, 64000},
                           {"texture.pcx", texture_picture, texture_pictureSize, 16384}};
     for (const Case& c : cases) {
-        const std::string command = std::string("/usr/bin/python3 ") + ZANTOR_SOURCE_DIR + "/tests/pillow_read.py " +
-                                    ZANTOR_SOURCE_DIR + "/assets/" + c.file;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string text;
-        char chunk[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            text.append(chunk, got);
-        ASSERT_EQ(pclose(pipe), 0) << command;
+        const std::string text = pillowRead(std::string(ZANTOR_SOURCE_DIR) + "/assets/" + c.file);
         const std::size_t newline = text.find('\n');
         ASSERT_NE(newline, std::string::npos);
 

@@ -1,6 +1,8 @@
 #include "effects/plasma_effect.h"
 #include "effect_fixture.h"
 
+#include "guarded_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -109,9 +111,15 @@ TEST_F(Plasma, SpeedSwingsAsATriangleWave)
 // 125-129 (and every 360 frames after), and the wireframe stays in the frame.
 TEST_F(Plasma, WholeStageWithTheStarBehindTheViewer)
 {
+    GuardedBuffer guarded(64000, 0xA5);
+    effect->pixels = guarded.data();
     int behind = 0;
     for (int f = 0; f < 1500; ++f) {
+        std::fill(guarded.begin(), guarded.end(), 0);
         effect->renderFrame();
+        ASSERT_TRUE(guarded.guardsIntact()) << "frame " << f << " wrote outside the frame";
+        // The wireframe's own colour, which the plasma's ramps never take.
+        ASSERT_GT(std::count(guarded.begin(), guarded.end(), 121), 150) << "frame " << f << " lost the star";
         const double d = effect->viewerDistance + static_cast<double>(effect->secondMesh.rotated[25][2]);
         if (d < 0) {
             ++behind;
@@ -121,7 +129,6 @@ TEST_F(Plasma, WholeStageWithTheStarBehindTheViewer)
         }
     }
     EXPECT_EQ(behind, 20);
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), 121) > 0, true) << "the wireframe is drawn";
 }
 
 } // namespace

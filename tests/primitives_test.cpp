@@ -237,10 +237,14 @@ TEST_F(EffectBinding, FailedLockDrawsIntoTheEffectsOwnScratchFrame)
     EXPECT_EQ(surface.lock(), bound);
 }
 
-TEST_F(EffectBinding, BasePaletteStaysBlack)
+// The base effect's palette set-up takes the palette and gives it back
+// untouched: all black, and free for the next lock.
+TEST_F(EffectBinding, BasePaletteStaysBlackAndUnlocked)
 {
     Effect effect;
     effect.setupPalette();
+    EXPECT_NO_THROW(effect.palette.lock()) << "the set-up left the palette locked";
+    effect.palette.unlock();
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(effect.palette.data()[i], 0u);
 }

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/interrupt.h"
 #include "platform/sound_backend.h"
+#include "support/files.h"
 #include "support/headless.h"
 #include "support/temp_folder.h"
 
@@ -23,12 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path committedModule = fs::path(ZANTOR_SOURCE_DIR) / "assets" / "zantor.xm";
-
-std::vector<char> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeModule(const std::vector<char>& bytes)
 {
@@ -81,7 +76,7 @@ class UnplayableModule : public LiveSound, public testing::WithParamInterface<Un
 
 TEST_P(UnplayableModule, EndsTheShowBeforeAnyWindow)
 {
-    const std::vector<char> module = readFile(committedModule);
+    const std::vector<char> module = bytesOf(committedModule);
     ASSERT_GT(module.size(), 4000u);
     GetParam().prepare(module);
     std::string out;
@@ -178,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LiveSound, AnAudioDeviceThatCannotStartIsReported)
 {
-    writeModule(readFile(committedModule));
+    writeModule(bytesOf(committedModule));
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     std::string out;
     const int code = runCapturing(out);
@@ -200,7 +195,7 @@ TEST_P(SongPosition, FollowsTheMusicBeingHeard)
 {
     using Clock = std::chrono::steady_clock;
     midas::selectSoundBackend(GetParam()());
-    writeModule(readFile(committedModule));
+    writeModule(bytesOf(committedModule));
     ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
     MIDASmodule module = MIDASloadModule("zantor.xm");
     ASSERT_NE(module, nullptr) << MIDASgetErrorMessage(MIDASgetLastError());
@@ -226,19 +221,11 @@ TEST_P(SongPosition, FollowsTheMusicBeingHeard)
     EXPECT_TRUE(MIDASclose());
 }
 
-// A clock the test moves by hand.
-class HandClock final : public ptc::Clock {
-public:
-    double now = 0;
-    double seconds() override { return now; }
-    void sleepUntil(double when) override { now = std::max(now, when); }
-};
-
 // Stopping the module ramps the music to silence over 30 ms: no click.
 TEST_F(LiveSound, StoppingTheMusicFadesItOut)
 {
-    writeModule(readFile(committedModule));
-    HandClock clock;
+    writeModule(bytesOf(committedModule));
+    ptc::IdealClock clock;
     std::vector<std::int16_t> heard;
     midas::selectSoundBackend(midas::makeClockedSound(clock, 48000, [&heard](const std::int16_t* s, std::size_t n) {
         heard.insert(heard.end(), s, s + 2 * n);
@@ -247,7 +234,7 @@ TEST_F(LiveSound, StoppingTheMusicFadesItOut)
     MIDASmodule module = MIDASloadModule("zantor.xm");
     ASSERT_NE(module, nullptr);
     MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
-    clock.now = 30.0; // the opening at its fullest
+    clock.sleepUntil(30.0); // the opening at its fullest
     MIDASplayStatus status{};
     MIDASgetPlayStatus(play, &status);
     const std::size_t beforeStop = heard.size();
@@ -278,7 +265,7 @@ TEST_F(LiveSound, StoppingTheMusicFadesItOut)
 // instead of jumping over the time it stood.
 TEST_F(LiveSound, SilentMusicGoesOnWhereItWasAfterTheProgramWasStopped)
 {
-    writeModule(readFile(committedModule));
+    writeModule(bytesOf(committedModule));
     midas::selectSoundBackend(midas::makeSilentSound());
     ptc::installInterruptHandlers();
     ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
@@ -312,7 +299,7 @@ TEST_F(LiveSound, WithoutAnAudioDeviceTheShowPlaysSilentlyAndBadModulesStillFail
     EXPECT_EQ(runSilent(out), 1);
     EXPECT_EQ(out, "\nMIDAS error: zantor.xm: not a module that can be played\n");
 
-    writeModule(readFile(committedModule));
+    writeModule(bytesOf(committedModule));
     headless::control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
         if (headless::control().updates == 10)
             headless::pressKey(27);

@@ -212,11 +212,14 @@ using Cube = EffectTest<TexturedCubeEffect>;
 
 TEST_F(Cube, PaletteAndTextureComeFromTheTexturePicture)
 {
+    // Read straight from the picture's bytes: the 768 after its last marker.
+    const unsigned char* colours = texture_picture + texture_pictureSize - 768;
+    ASSERT_EQ(colours[-1], 12);
     const std::uint32_t* p = effect->palette.data();
     EXPECT_EQ(p[0], 0u);
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(p[i], static_cast<std::uint32_t>(SharedPalette[3 * i] << 16 | SharedPalette[3 * i + 1] << 8 |
-                                                   SharedPalette[3 * i + 2]));
+        EXPECT_EQ(p[i], static_cast<std::uint32_t>(colours[3 * i] << 16 | colours[3 * i + 1] << 8 | colours[3 * i + 2]))
+            << i;
     EXPECT_EQ(effect->firstMesh.faces[7].texture, effect->cubeTexture);
     EXPECT_EQ(effect->firstMesh.faces[12].texCoord[1][0], 127);
     EXPECT_EQ(effect->firstMesh.faceCount, 12);
@@ -261,17 +264,28 @@ TEST_F(Cube, OnlyTheNearSideFacesTheViewerUntilTheTumbling)
     EXPECT_EQ(effect->firstMesh.angleStep[1], 1);
 }
 
-// The whole stage and beyond, through the nearest approaches where corners pass
-// the viewer plane (frames 417-426 and later cycles).
+// The whole stage and beyond, through the nearest approach, where corners pass
+// behind the viewer (frames 418-426): every frame is drawn inside its own
+// bytes, and those frames still show the cube.
 TEST_F(Cube, FramesPastTheViewerPlaneStayClean)
 {
-    double nearest = 1e9;
+    GuardedBuffer guarded(64000, 0xA5);
+    effect->pixels = guarded.data();
+    int behind = 0;
     for (int f = 0; f <= 1200; ++f) {
-        render(1);
+        std::fill(guarded.begin(), guarded.end(), 0);
+        effect->renderFrame();
+        ASSERT_TRUE(guarded.guardsIntact()) << "frame " << f << " wrote outside the frame";
+        double nearest = 1e9;
         for (int v = 1; v <= 8; ++v)
             nearest = std::min(nearest, effect->viewerDistance + static_cast<double>(effect->firstMesh.rotated[v][2]));
+        if (nearest < 0) {
+            ++behind;
+            EXPECT_GT(std::count_if(guarded.begin(), guarded.end(), [](std::uint8_t b) { return b != 0; }), 1000)
+                << "frame " << f << " lost the cube";
+        }
     }
-    EXPECT_LT(nearest, 0.0) << "some corner passed behind the viewer";
+    EXPECT_EQ(behind, 9) << "frames in which a corner is behind the viewer";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "driver/options.h"
 #include "platform/scaling.h"
 #include "show_fixture.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -137,22 +138,6 @@ std::string hex(const std::uint8_t* bytes, std::size_t size)
         out += two;
     }
     return out;
-}
-
-// What Pillow reads from a picture: indices, then palette, in hex.
-std::string pillowRead(const fs::path& file)
-{
-    const std::string command =
-        std::string("/usr/bin/python3 ") + ZANTOR_SOURCE_DIR + "/tests/pillow_read.py " + file.string();
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char chunk[4096];
-    std::size_t got = 0;
-    while (pipe != nullptr && (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        text.append(chunk, got);
-    if (pipe == nullptr || pclose(pipe) != 0)
-        ADD_FAILURE() << command;
-    return text;
 }
 
 TEST_F(ViewerKeys, AScreenshotIsTheShownFrameExactlyAndNeverOverwritesOne)
