@@ -1,14 +1,15 @@
 // demo_capture's file, read back with FFmpeg's own decoders: the frames of
 // the show rules at their times, the exact pixels, the exact music, the same
 // bytes every run, and nothing left behind after a failure.
-#include "effects/draw_random.h"
-#include "support/files.h"
-#include "support/module_analysis.h"
-#include "support/temp_folder.h"
 #include "capture/show_capture.h"
 #include "driver/effect_frames.h"
-#include "tools/xm_writer.h"
+#include "effects/draw_random.h"
 #include "effects/fire_effect.h"
+#include "support/files.h"
+#include "support/module_analysis.h"
+#include "support/show_state.h"
+#include "support/temp_folder.h"
+#include "tools/xm_writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -122,7 +123,7 @@ protected:
     int capture(CaptureOptions options, std::span<const Stage> stages)
     {
         options.quiet = true;
-        randomState = 1;
+        resetShowState();
         testing::internal::CaptureStdout();
         const int code = captureShow(options, stages);
         out = testing::internal::GetCapturedStdout();
@@ -173,7 +174,7 @@ TEST_F(Capture, FramesTimesPixelsAndMusicAreTheShowsExactly)
     const std::size_t kept[] = {0, 1, 57, 120, 200};
     for (std::size_t i = 0; i < 5; ++i) {
         const bool fire = kept[i] < fireFrames;
-        randomState = 1;
+        resetShowState();
         EffectFrames effect((fire ? stages[0] : stages[1]).make());
         const std::size_t number = fire ? kept[i] : kept[i] - fireFrames;
         const std::uint8_t* frame = nullptr;

@@ -2,11 +2,22 @@
 // A test fixture holding one effect, its palette set up and bound to a frame of
 // its own, as the driver would bind it.
 
+#include "render/effect.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+// Hands `pixels` (a 320x200 frame) to the effect, as binding a locked surface
+// would: the one way the tests bind an effect to a frame of their own.
+inline void bindFrame(Effect& effect, std::uint8_t* pixels)
+{
+    effect.pixels = pixels;
+    effect.width = 320;
+    effect.height = 200;
+}
 
 template <typename E> class EffectTest : public testing::Test {
 protected:
@@ -14,9 +25,7 @@ protected:
     {
         effect = std::make_unique<E>();
         effect->setupPalette();
-        effect->pixels = frame.data();
-        effect->width = 320;
-        effect->height = 200;
+        bindFrame(*effect, frame.data());
     }
 
     // Renders frames as the driver does, each on a cleared frame.

@@ -1,7 +1,9 @@
+#include "effect_fixture.h"
 #include "effects/draw_random.h"
 #include "effects/fire_effect.h"
 #include "render/blob_sprite.h"
 #include "render/picture.h"
+#include "support/show_state.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +35,9 @@ class Fire : public testing::Test {
 protected:
     void SetUp() override
     {
-        randomState = 1;
+        resetShowState();
         fire = std::make_unique<FireEffect>();
-        fire->width = 320;
-        fire->pixels = frame.data();
+        bindFrame(*fire, frame.data());
     }
     std::unique_ptr<FireEffect> fire;
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
@@ -117,7 +118,7 @@ TEST_F(Fire, RandomSequenceAndFirstSeeding)
     EXPECT_EQ(drawRandom(), 6334);
     EXPECT_EQ(drawRandom(), 26500);
     EXPECT_EQ(drawRandom(), 19169);
-    randomState = 1;
+    resetShowState();
 
     const int hotSpots[] = {136, 71, 314};
     for (int h : hotSpots) {

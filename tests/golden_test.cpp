@@ -1,8 +1,9 @@
 // Every byte of every effect's first 3000 frames and its palette, held to the
 // golden digests in tests/golden (regenerated only by tools/make_golden).
+#include "driver/effect_frames.h"
 #include "driver/show_table.h"
 #include "effects/draw_random.h"
-#include "driver/effect_frames.h"
+#include "support/show_state.h"
 #include "tools/frame_digest.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST_P(GoldenFrames, PaletteAndEveryFrameMatchTheirDigests)
     ASSERT_TRUE(golden.hasPalette);
     ASSERT_EQ(golden.blocks.size(), static_cast<std::size_t>(framesChecked / blockFrames));
 
-    randomState = 1; // the fire's sequence from its first value, whatever ran before
+    resetShowState();
     EffectFrames frames(stage.make());
     EXPECT_STREQ(frames.effect().name, stage.name);
     FrameDigest palette;

@@ -1,5 +1,5 @@
-#include "effects/plasma_effect.h"
 #include "effect_fixture.h"
+#include "effects/plasma_effect.h"
 
 #include "guarded_buffer.h"
 
@@ -112,7 +112,7 @@ TEST_F(Plasma, SpeedSwingsAsATriangleWave)
 TEST_F(Plasma, WholeStageWithTheStarBehindTheViewer)
 {
     GuardedBuffer guarded(64000, 0xA5);
-    effect->pixels = guarded.data();
+    bindFrame(*effect, guarded.data());
     int behind = 0;
     for (int f = 0; f < 1500; ++f) {
         std::fill(guarded.begin(), guarded.end(), 0);

@@ -1,6 +1,6 @@
 #include "assets/mesh_tables.h"
-#include "effects/scene_effect.h"
 #include "effect_fixture.h"
+#include "effects/scene_effect.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST_F(Scene, EachMeshIsDrawnWithItsOwnVisibleCount)
     render(1);
     auto drawByHand = [](SceneEffect& s, bool cullBothFirst) {
         std::vector<std::uint8_t> out(64000, 0);
-        s.pixels = out.data();
+        bindFrame(s, out.data());
         std::copy(s.background, s.background + 64000, out.begin());
         for (Mesh* m : {&s.firstMesh, &s.secondMesh}) {
             s.stepAngles(*m);

@@ -2,6 +2,7 @@
 // its stamps. Run under the sanitize configuration it proves the show clean.
 #include "effects/draw_random.h"
 #include "show_fixture.h"
+#include "support/show_state.h"
 #include "tools/frame_digest.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ TEST_F(ShowTest, WholeShowRunsEveryStageToItsEnd)
     // Every frame the console shows, with its palette, in order: the driver's
     // stage order, thresholds, caps, palette loads and clears between frames.
     FrameDigest shown;
-    randomState = 1;
+    resetShowState();
     // The text colours of the fire and the scene appear nowhere else in their pictures.
     const std::uint8_t stampColour[] = {254, 1};
     control().onUpdate = [&](const std::uint8_t* frame, const std::uint32_t* palette) {

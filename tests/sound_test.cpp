@@ -1,8 +1,8 @@
 // The live sound layer (libopenmpt through SDL's silent "dummy" audio driver).
 #include "driver/show.h"
-#include "platform/midas.h"
 #include "platform/clock.h"
 #include "platform/interrupt.h"
+#include "platform/midas.h"
 #include "platform/sound_backend.h"
 #include "support/files.h"
 #include "support/headless.h"

@@ -3,7 +3,9 @@
 // two identical effects, one with the credits sheet and one with a blank sheet,
 // and the pixels that differ are the stamps.
 #include "driver/show_table.h"
+#include "effect_fixture.h"
 #include "render/picture.h"
+#include "support/show_state.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +20,14 @@ struct StampRect {
 inline std::vector<std::pair<int, int>> stampPixels(const Stage& stage, int frameCount, std::uint8_t colour,
                                                     int rowLimit)
 {
-    decodePicture(64000, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
+    resetShowState();
     const std::array<std::uint8_t, 64000> sheet = CreditSheet;
     std::vector<std::uint8_t> frames[2];
     for (int blank = 0; blank < 2; ++blank) {
         std::unique_ptr<Effect> effect = stage.make();
         effect->setupPalette();
         frames[blank].assign(64000, 0);
-        effect->pixels = frames[blank].data();
-        effect->width = 320;
-        effect->height = 200;
+        bindFrame(*effect, frames[blank].data());
         effect->frameCount = frameCount;
         if (blank)
             CreditSheet.fill(255);

@@ -1,7 +1,7 @@
-#include "effects/textured_cube_effect.h"
-#include "render/picture.h"
 #include "effect_fixture.h"
+#include "effects/textured_cube_effect.h"
 #include "guarded_buffer.h"
+#include "render/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +182,7 @@ TEST_F(TexturedTriangle, OnlyListedFacesThatFaceTheViewerAreDrawn)
 {
     Mesh& mesh = cube->firstMesh;
     std::vector<std::uint8_t> frame(64000, 0);
-    cube->pixels = frame.data();
+    bindFrame(*cube, frame.data());
     const int rows[3] = {10, 60, 110};
     for (int f = 1; f <= 3; ++f) {
         MeshFace& face = mesh.faces[f];
@@ -270,7 +270,7 @@ TEST_F(Cube, OnlyTheNearSideFacesTheViewerUntilTheTumbling)
 TEST_F(Cube, FramesPastTheViewerPlaneStayClean)
 {
     GuardedBuffer guarded(64000, 0xA5);
-    effect->pixels = guarded.data();
+    bindFrame(*effect, guarded.data());
     int behind = 0;
     for (int f = 0; f <= 1200; ++f) {
         std::fill(guarded.begin(), guarded.end(), 0);
