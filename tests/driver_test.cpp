@@ -24,8 +24,6 @@ TEST_F(ShowTest, PlaysEveryStageAndShutsTheSoundDown)
     positionByFrame(stagesOfThreeFrames);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(out, "");
-    // Stage 4 never sees a position above 60, so it runs to its cap.
-    EXPECT_EQ(frames(), 9 + 1500);
     EXPECT_EQ(control().paletteLoads, 4);
     EXPECT_EQ(control().title, "Zantor - Norix 1999");
     EXPECT_FALSE(control().open);
@@ -48,26 +46,35 @@ TEST_F(ShowTest, EscapeDuringStageTwoFinishesThatFrameOnly)
     EXPECT_EQ(sound->calls.back(), "close");
 }
 
-TEST_F(ShowTest, APositionAlreadyPastLaterThresholdsShowsOneFramePerStage)
+// How many frames the show draws for a song position that moves so.
+struct StageTimingCase {
+    const char* what;
+    std::uint32_t (*position)(long shown);
+    long frames;
+};
+
+void PrintTo(const StageTimingCase& c, std::ostream* out) { *out << c.what; }
+
+class StageTiming : public ShowTest, public testing::WithParamInterface<StageTimingCase> {};
+
+TEST_P(StageTiming, FramesFollowTheSongPosition)
 {
-    positionByFrame([](long) { return 61u; });
+    positionByFrame(GetParam().position);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(frames(), 4);
+    EXPECT_EQ(frames(), GetParam().frames);
 }
 
-TEST_F(ShowTest, ThresholdsAreStrictlyAbove)
-{
-    positionByFrame([](long shown) { return shown < 5 ? 10u : 61u; });
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(frames(), 5 + 3);
-}
-
-TEST_F(ShowTest, TheLastStageStopsAtFifteenHundredFrames)
-{
-    positionByFrame([](long) { return 45u; });
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(frames(), 3 + 1500);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Positions, StageTiming,
+    testing::Values(
+        // Already past every threshold: each stage shows the one frame that reads it.
+        StageTimingCase{"past_every_threshold", [](long) { return 61u; }, 4},
+        // A position equal to a threshold is not above it.
+        StageTimingCase{"thresholds_are_strictly_above", [](long shown) { return shown < 5 ? 10u : 61u; }, 5 + 3},
+        // The last stage stops at 1500 frames while the song stays at most 60.
+        StageTimingCase{"the_last_stage_stops_at_its_cap", [](long) { return 45u; }, 3 + 1500},
+        StageTimingCase{"three_frames_a_stage", stagesOfThreeFrames, 9 + 1500}),
+    [](const testing::TestParamInfo<StageTimingCase>& row) { return std::string(row.param.what); });
 
 TEST_F(ShowTest, TwoKeysWaitingTheSecondEscape)
 {

@@ -1,12 +1,13 @@
-#include "effects/scene_effect.h"
-
 #include "guarded_buffer.h"
+#include "render/gouraud.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,7 +17,7 @@ using Frame = std::vector<std::uint8_t>;
 Frame triangle(int x1, int y1, int x2, int y2, int x3, int y3, int c1, int c2, int c3)
 {
     Frame f(64000, 0);
-    SceneEffect::drawGouraudTriangle(x1, y1, x2, y2, x3, y3, c1, c2, c3, f.data());
+    fillGouraudTriangle(x1, y1, x2, y2, x3, y3, c1, c2, c3, f.data());
     return f;
 }
 
@@ -46,25 +47,40 @@ TEST(GouraudTriangle, InterpolatesColourDownTheEdgesAndAcrossTheRows)
     EXPECT_TRUE(rowSpan(f, 11).empty());
 }
 
-TEST(GouraudTriangle, FlatTopPaintsTheFirstCornerThenTheTopRow)
+// Which columns a triangle lights on chosen rows: (row, first, last), or a
+// first column of -1 for a row left dark.
+struct SpanCase {
+    const char* what;
+    int x1, y1, x2, y2, x3, y3;
+    std::vector<std::array<int, 3>> rows;
+};
+
+void PrintTo(const SpanCase& c, std::ostream* out) { *out << c.what; }
+
+class GouraudSpans : public testing::TestWithParam<SpanCase> {};
+
+TEST_P(GouraudSpans, LightTheirRowsFromFirstToLastColumn)
 {
-    const Frame f = triangle(10, 10, 30, 10, 10, 30, 80, 80, 80);
-    std::vector<int> top;
-    for (int x = 10; x <= 30; ++x)
-        top.push_back(x);
-    EXPECT_EQ(rowSpan(f, 10), top);
-    EXPECT_EQ(rowSpan(f, 30), (std::vector<int>{10}));
-    EXPECT_TRUE(rowSpan(f, 9).empty());
+    const SpanCase& c = GetParam();
+    const Frame f = triangle(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, 80, 80, 80);
+    for (const auto& [y, first, last] : c.rows) {
+        std::vector<int> expected;
+        for (int x = first; first >= 0 && x <= last; ++x)
+            expected.push_back(x);
+        EXPECT_EQ(rowSpan(f, y), expected) << "row " << y;
+    }
 }
 
-TEST(GouraudTriangle, OneRowTriangleUsesOnlyItsFirstTwoCorners)
-{
-    const Frame f = triangle(5, 50, 15, 50, 100, 50, 7, 7, 7);
-    std::vector<int> expected;
-    for (int x = 5; x <= 15; ++x)
-        expected.push_back(x);
-    EXPECT_EQ(rowSpan(f, 50), expected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GouraudSpans,
+    testing::Values(
+        // A flat top paints its first corner's row across, down to the last corner.
+        SpanCase{"flat_top", 10, 10, 30, 10, 10, 30, {{10, 10, 30}, {30, 10, 10}, {9, -1, -1}}},
+        // One row: only the span of the first two corners.
+        SpanCase{"one_row", 5, 50, 15, 50, 100, 50, {{50, 5, 15}, {49, -1, -1}, {51, -1, -1}}},
+        // A right angle: row y spans from column 0 to column y, and no further down.
+        SpanCase{"right_angle", 0, 0, 0, 10, 10, 10, {{0, 0, 0}, {5, 0, 5}, {10, 0, 10}, {11, -1, -1}}}),
+    [](const testing::TestParamInfo<SpanCase>& row) { return std::string(row.param.what); });
 
 TEST(GouraudTriangle, EqualCornerColoursFillUniformly)
 {
@@ -101,7 +117,7 @@ TEST(GouraudTriangle, HugeTrianglesStayInTheFrameAndFinishAtOnce)
     int covering = 0; // triangles that reached the screen
     for (int i = 0; i < 2000; ++i) {
         std::fill(f.begin(), f.end(), 0);
-        SceneEffect::drawGouraudTriangle(coordinate(random), coordinate(random), coordinate(random),
+        fillGouraudTriangle(coordinate(random), coordinate(random), coordinate(random),
                                          coordinate(random), coordinate(random), coordinate(random), colour(random),
                                          colour(random), colour(random), f.data());
         covering += std::count(f.begin(), f.end(), 0) < 64000;
@@ -109,7 +125,7 @@ TEST(GouraudTriangle, HugeTrianglesStayInTheFrameAndFinishAtOnce)
     }
     EXPECT_GT(covering, 20);
     std::fill(f.begin(), f.end(), 0);
-    SceneEffect::drawGouraudTriangle(INT_MIN, INT_MIN, INT_MAX, 0, 0, INT_MAX, INT_MIN, INT_MAX, 0, f.data());
+    fillGouraudTriangle(INT_MIN, INT_MIN, INT_MAX, 0, 0, INT_MAX, INT_MIN, INT_MAX, 0, f.data());
     EXPECT_TRUE(f.guardsIntact());
     EXPECT_LT(std::count(f.begin(), f.end(), 0), 64000) << "the triangle covers the whole screen";
 }
