@@ -3,7 +3,7 @@
 #include "driver/show_table.h"
 #include "effects/plasma_effect.h"
 #include "effects/textured_cube_effect.h"
-#include "platform/ptc.h"
+#include "platform/console/ptc.h"
 #include "render/picture.h"
 #include "driver/effect_frames.h"
 

@@ -5,6 +5,7 @@
 // every 3.84 s, so each stage lasts about that long.
 //   pacing [--fullscreen]
 #include "driver/show.h"
+#include "platform/sdl/display.h"
 #include "support/scripted_sound.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ public:
     void toggleFullscreen() override { inner_->toggleFullscreen(); }
 
 private:
-    std::unique_ptr<ptc::Display> inner_ = ptc::makeSdlDisplay();
+    std::unique_ptr<ptc::Display> inner_ = sdl::makeDisplay();
 };
 
 double percentile(std::vector<double> v, double p)

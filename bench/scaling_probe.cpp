@@ -5,8 +5,8 @@
 // renderer, reads the picture back and counts the grey pixels along a row and
 // a column. Needs a display (Xvfb will do).
 //   scaling_probe
-#include "platform/frame.h"
-#include "platform/scaling.h"
+#include "platform/console/frame.h"
+#include "platform/console/scaling.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>

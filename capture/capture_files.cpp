@@ -1,6 +1,6 @@
 #include "capture/capture_files.h"
 
-#include "platform/system_files.h"
+#include "platform/system/files.h"
 
 #include <cerrno>
 #include <cstring>

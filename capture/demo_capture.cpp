@@ -1,7 +1,7 @@
 // The whole show, exactly, to a video file with its sound: no display and no
 // sound device needed.
 #include "driver/options.h"
-#include "platform/interrupt.h"
+#include "platform/system/interrupt.h"
 #include "capture/show_capture.h"
 
 #include <cstdio>
@@ -100,7 +100,7 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
 int main(int argc, char** argv)
 {
     // First of all: a quit request at any moment stops the capture cleanly.
-    ptc::installInterruptHandlers();
+    os::installInterruptHandlers();
     CaptureOptions options;
     Request request = Request::capture;
     std::string error;

@@ -1,12 +1,13 @@
 #include "capture/show_capture.h"
 
 #include "driver/show.h"
-#include "platform/clock.h"
-#include "platform/frame.h"
-#include "platform/interrupt.h"
-#include "platform/png_writer.h"
-#include "platform/scaling.h"
-#include "platform/sound_backend.h"
+#include "platform/console/clock.h"
+#include "platform/console/frame.h"
+#include "platform/system/interrupt.h"
+#include "platform/system/png_writer.h"
+#include "platform/console/scaling.h"
+#include "platform/sound/module_player.h"
+#include "platform/sound/sound_backend.h"
 #include "capture/capture_files.h"
 #include "capture/matroska_writer.h"
 
@@ -229,7 +230,7 @@ public:
             std::FILE* file = files_.create(name, failure_);
             if (file == nullptr)
                 return;
-            const bool encoded = encodeIndexedPng(file, frameWidth, frameHeight, indices, palette_.data());
+            const bool encoded = os::encodeIndexedPng(file, frameWidth, frameHeight, indices, palette_.data());
             if (!files_.close(file, name, failure_) || !encoded) {
                 if (failure_.empty())
                     failure_ = "cannot write " + (fs::path(options_.framesDir) / name).string();
@@ -462,10 +463,10 @@ int captureShow(const CaptureOptions& options, std::span<const Stage> stages)
     platform.sound = [&capture] { return std::make_unique<CaptureSound>(capture); };
     platform.clock = &capture.clock;
     // Nested in the program's own: the request is this capture's to see.
-    ptc::installInterruptHandlers();
+    os::installInterruptHandlers();
     const int result = runShow(ShowOptions{true}, platform, stages);
-    const bool interrupted = ptc::interruptRequested();
-    ptc::restoreInterruptHandlers();
+    const bool interrupted = os::interruptRequested();
+    os::restoreInterruptHandlers();
     midas::selectSoundBackend(nullptr); // the capture's sound refers to the capture
     return capture.finish(result, interrupted);
 }

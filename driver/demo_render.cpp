@@ -4,10 +4,10 @@
 //   demo_render --sheet --out DIR      (the decoded credits sheet and texture as PNG)
 #include "driver/options.h"
 #include "driver/show_table.h"
-#include "platform/ptc.h"
+#include "platform/console/ptc.h"
 #include "render/picture.h"
 #include "driver/effect_frames.h"
-#include "platform/png_writer.h"
+#include "platform/system/png_writer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -152,14 +152,14 @@ bool writeSheet(const std::string& dir, std::string& error)
     std::uint32_t grey[256];
     for (std::uint32_t i = 0; i < 256; ++i)
         grey[i] = i * 0x010101u;
-    if (!writeIndexedPng(dir + "/credits.png", frameWidth, frameHeight, CreditSheet.data(), grey, error))
+    if (!os::writeIndexedPng(dir + "/credits.png", frameWidth, frameHeight, CreditSheet.data(), grey, error))
         return false;
     std::vector<std::uint8_t> texture(128 * 128, 0);
     decodePicture(16384, texture.data(), texture_picture, static_cast<int>(texture_pictureSize));
     std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = sharedPaletteEntry(i);
-    return writeIndexedPng(dir + "/texture.png", 128, 128, texture.data(), colours, error);
+    return os::writeIndexedPng(dir + "/texture.png", 128, 128, texture.data(), colours, error);
 }
 
 } // namespace
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
                 continue;
             std::snprintf(frameName, sizeof frameName, "%05ld", frame);
             const std::string base = o.out + "/" + o.effect + "-" + frameName;
-            const bool ok = o.png ? writeIndexedPng(base + ".png", frameWidth, frameHeight, pixels,
+            const bool ok = o.png ? os::writeIndexedPng(base + ".png", frameWidth, frameHeight, pixels,
                                                     frames.palette(), error)
                                   : writeFile(base + ".raw", pixels, frameBytes, error);
             if (!ok) {

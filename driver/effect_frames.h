@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ptc_surface.h"
+#include "platform/console/surface.h"
 #include "render/effect.h"
 
 #include <cstdint>

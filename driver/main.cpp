@@ -1,7 +1,7 @@
 #include "driver/options.h"
 #include "driver/show.h"
-#include "platform/interrupt.h"
-#include "platform/notice.h"
+#include "platform/system/interrupt.h"
+#include "platform/sdl/notice.h"
 
 #include <cstdio>
 #include <string>
@@ -10,17 +10,17 @@ int main(int argc, char** argv)
 {
     // Before anything else, so that a quit request during start-up ends the
     // show the way one during the show does.
-    ptc::installInterruptHandlers();
-    ptc::showNoticesInMessageBoxes(true); // where a windowed program has no console (Windows)
+    os::installInterruptHandlers();
+    sdl::showNoticesInMessageBoxes(true); // where a windowed program has no console (Windows)
     const CommandLine line = parseCommandLine(argc, argv, ZANTOR_WINDOWED != 0);
     const char* program = argc > 0 ? argv[0] : "demo";
     switch (line.action) {
     case CommandLine::Action::help:
-        return ptc::showText(stdout, usageText(program)) ? 0 : 1;
+        return sdl::showText(stdout, usageText(program)) ? 0 : 1;
     case CommandLine::Action::version:
-        return ptc::showText(stdout, std::string(versionText) + "\n") ? 0 : 1;
+        return sdl::showText(stdout, std::string(versionText) + "\n") ? 0 : 1;
     case CommandLine::Action::usageError:
-        ptc::showText(stderr, std::string(program) + ": " + line.error + "\n" + usageText(program));
+        sdl::showText(stderr, std::string(program) + ": " + line.error + "\n" + usageText(program));
         return 2;
     case CommandLine::Action::show:
         break;

@@ -1,9 +1,9 @@
 #include "driver/show.h"
 
 #include "driver/effect_frames.h"
-#include "platform/midas.h"
-#include "platform/notice.h"
-#include "platform/ptc.h"
+#include "platform/sound/midas.h"
+#include "platform/sdl/notice.h"
+#include "platform/console/ptc.h"
 #include "render/picture.h"
 
 #include <cstdio>
@@ -23,7 +23,7 @@ int soundFailure()
         shown += std::string("\nBIG PANIC! MIDASclose Failed: ") + MIDASgetErrorMessage(MIDASgetLastError());
     }
     std::fflush(stdout);
-    ptc::notify(shown);
+    sdl::notify(shown);
     return 1;
 }
 
@@ -100,7 +100,7 @@ bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::s
         format.reset();
     } catch (const ptc::DynamicError& failure) {
         failure.error().report();
-        ptc::notify(failure.error().message()); // this one ends the show
+        sdl::notify(failure.error().message()); // this one ends the show
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 #pragma once
 #include "driver/show_table.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/sound_backend.h"
+#include "platform/console/clock.h"
+#include "platform/console/display.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/display.h"
+#include "platform/sound/sound_backend.h"
 
 #include <functional>
 #include <memory>
@@ -16,8 +18,8 @@ struct ShowOptions {
 // unless others are handed in (a recording display, a scripted or silent
 // sound, a virtual clock).
 struct ShowPlatform {
-    std::function<std::unique_ptr<ptc::Display>()> display = ptc::makeSdlDisplay;
-    std::function<std::unique_ptr<midas::SoundBackend>()> sound = midas::makeLiveSound;
+    std::function<std::unique_ptr<ptc::Display>()> display = sdl::makeDisplay;
+    std::function<std::unique_ptr<midas::SoundBackend>()> sound = sdl::makeLiveSound;
     ptc::Clock* clock = &ptc::steadyClock();
 };
 

@@ -1,7 +1,7 @@
 #include "render/effect.h"
 
-#include "platform/ptc_error.h"
-#include "platform/ptc_key.h"
+#include "platform/console/error.h"
+#include "platform/console/key.h"
 
 #include <cstring>
 

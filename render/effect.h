@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/frame.h"
-#include "platform/ptc_console.h"
-#include "platform/ptc_palette.h"
-#include "platform/ptc_surface.h"
+#include "platform/console/frame.h"
+#include "platform/console/console.h"
+#include "platform/console/palette.h"
+#include "platform/console/surface.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/frame.h"
+#include "platform/console/frame.h"
 
 #include <array>
 #include <cstddef>

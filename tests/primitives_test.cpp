@@ -1,4 +1,4 @@
-#include "platform/ptc.h"
+#include "platform/console/ptc.h"
 #include "render/effect.h"
 #include "render/picture.h"
 #include "support/headless.h"

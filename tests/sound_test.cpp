@@ -1,9 +1,10 @@
 // The live sound layer (libopenmpt through SDL's silent "dummy" audio driver).
 #include "driver/show.h"
-#include "platform/clock.h"
-#include "platform/interrupt.h"
-#include "platform/midas.h"
-#include "platform/sound_backend.h"
+#include "platform/console/clock.h"
+#include "platform/sdl/audio.h"
+#include "platform/system/interrupt.h"
+#include "platform/sound/midas.h"
+#include "platform/sound/sound_backend.h"
 #include "support/files.h"
 #include "support/headless.h"
 #include "support/temp_folder.h"
@@ -51,7 +52,7 @@ protected:
     int runCapturing(std::string& out)
     {
         testing::internal::CaptureStdout();
-        const int code = runShow(ShowOptions{true}, headless::platform(midas::makeLiveSound));
+        const int code = runShow(ShowOptions{true}, headless::platform(sdl::makeLiveSound));
         out = testing::internal::GetCapturedStdout();
         return code;
     }
@@ -267,7 +268,7 @@ TEST_F(LiveSound, SilentMusicGoesOnWhereItWasAfterTheProgramWasStopped)
 {
     writeModule(bytesOf(committedModule));
     midas::selectSoundBackend(midas::makeSilentSound());
-    ptc::installInterruptHandlers();
+    os::installInterruptHandlers();
     ASSERT_TRUE(MIDASstartup() && MIDASconfig() && MIDASinit() && MIDASstartBackgroundPlay(0));
     MIDASmodule module = MIDASloadModule("zantor.xm");
     MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
@@ -278,11 +279,11 @@ TEST_F(LiveSound, SilentMusicGoesOnWhereItWasAfterTheProgramWasStopped)
     EXPECT_TRUE(MIDASgetPlayStatus(play, &status));
     EXPECT_EQ(status.position, 0u) << "the time the program stood still was played over";
     EXPECT_TRUE(MIDASstopModule(play) && MIDASfreeModule(module) && MIDASstopBackgroundPlay() && MIDASclose());
-    ptc::restoreInterruptHandlers();
+    os::restoreInterruptHandlers();
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(LiveAndSilent, SongPosition, testing::Values(midas::makeLiveSound, midas::makeSilentSound),
+INSTANTIATE_TEST_SUITE_P(LiveAndSilent, SongPosition, testing::Values(sdl::makeLiveSound, midas::makeSilentSound),
                          [](const auto& row) { return row.index == 0 ? std::string("live") : std::string("silent"); });
 
 TEST_F(LiveSound, WithoutAnAudioDeviceTheShowPlaysSilentlyAndBadModulesStillFail)

@@ -1,7 +1,7 @@
 // What the viewer controls: the command line, the window's size and scaling,
 // screenshots and the switch between full screen and a window.
 #include "driver/options.h"
-#include "platform/scaling.h"
+#include "platform/console/scaling.h"
 #include "show_fixture.h"
 #include "support/files.h"
 #include "support/temp_folder.h"

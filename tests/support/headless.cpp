@@ -1,6 +1,6 @@
 #include "headless.h"
 
-#include "platform/ptc_error.h"
+#include "platform/console/error.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // A display that keeps what it is shown, a clock that runs on readings rather
 // than time, and the show platform made of them: for tests only.
 #include "driver/show.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/frame.h"
-#include "platform/key_queue.h"
+#include "platform/console/clock.h"
+#include "platform/console/display.h"
+#include "platform/console/frame.h"
+#include "platform/console/key_queue.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/sound_backend.h"
+#include "platform/sound/sound_backend.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // first value, the credits sheet decoded, no picture's palette shared yet.
 // Tests that draw frames start from it, whatever ran before them.
 #include "effects/draw_random.h"
-#include "platform/frame.h"
+#include "platform/console/frame.h"
 #include "render/picture.h"
 
 inline void resetShowState()

@@ -1,4 +1,4 @@
-#include "platform/xm_check.h"
+#include "platform/sound/xm_check.h"
 
 #include <cstdint>
 #include <cstdio>

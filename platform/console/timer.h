@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/clock.h"
+#include "platform/console/clock.h"
 
 namespace ptc {
 

@@ -1,7 +1,7 @@
-#include "platform/ptc_surface.h"
+#include "platform/console/surface.h"
 
-#include "platform/ptc_area.h"
-#include "platform/ptc_console.h"
+#include "platform/console/area.h"
+#include "platform/console/console.h"
 
 #include <algorithm>
 

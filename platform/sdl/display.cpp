@@ -1,7 +1,8 @@
-#include "platform/display.h"
-#include "platform/frame.h"
-#include "platform/ptc_error.h"
-#include "platform/scaling.h"
+#include "platform/sdl/display.h"
+
+#include "platform/console/error.h"
+#include "platform/console/frame.h"
+#include "platform/console/scaling.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -10,9 +11,11 @@
 #include <array>
 #include <cstring>
 
-namespace ptc {
+namespace sdl {
 
 namespace {
+
+using namespace ptc;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -292,6 +295,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Display> makeSdlDisplay() { return std::make_unique<SdlDisplay>(); }
+std::unique_ptr<Display> makeDisplay() { return std::make_unique<SdlDisplay>(); }
 
-} // namespace ptc
+} // namespace sdl

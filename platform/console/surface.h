@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/ptc_format.h"
-#include "platform/ptc_palette.h"
+#include "platform/console/format.h"
+#include "platform/console/palette.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/notice.h"
+#include "platform/sdl/notice.h"
 
 #ifdef _WIN32
 #define SDL_MAIN_HANDLED
@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-namespace ptc {
+namespace sdl {
 
 namespace {
 bool inBoxes = false;
@@ -37,12 +37,6 @@ void notify([[maybe_unused]] const std::string& message)
 #endif
 }
 
-void tell(const std::string& message)
-{
-    std::fprintf(stderr, "zantor: %s\n", message.c_str());
-    std::fflush(stderr);
-}
-
 bool showText(std::FILE* stream, const std::string& text)
 {
 #ifdef _WIN32
@@ -54,4 +48,4 @@ bool showText(std::FILE* stream, const std::string& text)
     return std::fflush(stream) == 0 && written;
 }
 
-} // namespace ptc
+} // namespace sdl

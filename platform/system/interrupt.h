@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ptc {
+namespace os {
 
 // SIGINT, SIGTERM and SIGHUP ask the show to end, as closing the window does.
 // A signal that was ignored when the program started (nohup, a background
@@ -17,4 +17,4 @@ bool interruptRequested();
 // handlers were in place; never on Windows, which has no such thing.
 bool takeContinued();
 
-} // namespace ptc
+} // namespace os

@@ -1,4 +1,4 @@
-#include "platform/png_writer.h"
+#include "platform/system/png_writer.h"
 
 #include <png.h>
 
@@ -38,6 +38,8 @@ bool encode(std::FILE* file, int width, int height, const std::uint8_t* indices,
 
 } // namespace
 
+namespace os {
+
 bool encodeIndexedPng(std::FILE* file, int width, int height, const std::uint8_t* indices,
                       const std::uint32_t* palette)
 {
@@ -64,3 +66,5 @@ bool writeIndexedPng(const std::string& path, int width, int height, const std::
     }
     return true;
 }
+
+} // namespace os

@@ -1,9 +1,9 @@
-#include "platform/interrupt.h"
+#include "platform/system/interrupt.h"
 
 #include <csignal>
 #include <iterator>
 
-namespace ptc {
+namespace os {
 
 namespace {
 
@@ -114,4 +114,4 @@ bool takeContinued()
     return true;
 }
 
-} // namespace ptc
+} // namespace os

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ptc_error.h"
+#include "platform/console/error.h"
 
 namespace ptc {
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "platform/frame.h"
-#include "platform/key_queue.h"
-#include "platform/ptc_format.h"
-#include "platform/ptc_key.h"
-#include "platform/ptc_palette.h"
+#include "platform/console/frame.h"
+#include "platform/console/key_queue.h"
+#include "platform/console/format.h"
+#include "platform/console/key.h"
+#include "platform/console/palette.h"
 
 #include <array>
 #include <cstdint>
@@ -22,8 +22,7 @@ public:
     static constexpr int width = frameWidth;
     static constexpr int height = frameHeight;
 
-    // On the screen through SDL2, or on the display handed in.
-    Console();
+    // On the display handed in (SDL's, in the show).
     explicit Console(std::unique_ptr<Display> display);
     ~Console();
     Console(const Console&) = delete;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-namespace ptc {
+namespace sdl {
 
 // A windowed program on Windows has no console to print to: there the
 // messages of failures that end it are also shown in a message box, once the
@@ -10,14 +10,10 @@ namespace ptc {
 void showNoticesInMessageBoxes(bool show);
 void notify(const std::string& message);
 
-// One line on standard error ("zantor: ..."), never a box: for what happens
-// while the show goes on, which nothing may hold up.
-void tell(const std::string& message);
-
 // Text the user asked for (--help, --version) or a usage error, on `stream`;
 // a Windows program started without a console prints it in the console it was
 // started from, or shows it in a box when there is none. False when it could
 // not be written (a full disk, a closed pipe).
 bool showText(std::FILE* stream, const std::string& text);
 
-} // namespace ptc
+} // namespace sdl

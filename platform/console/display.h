@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/key_queue.h"
+#include "platform/console/key_queue.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,8 +29,5 @@ public:
     // Between full screen (desktop resolution, no cursor) and a window.
     virtual void toggleFullscreen() = 0;
 };
-
-// A window or the full screen, through SDL2.
-std::unique_ptr<Display> makeSdlDisplay();
 
 } // namespace ptc

@@ -1,6 +1,6 @@
-#include "platform/midas.h"
+#include "platform/sound/midas.h"
 
-#include "platform/sound_backend.h"
+#include "platform/sound/sound_backend.h"
 
 #include <array>
 
@@ -27,11 +27,38 @@ State& state()
     return s;
 }
 
+// Before a show selects its sound, every step says so.
+class NoSound final : public SoundBackend {
+public:
+    bool startup(std::string& e) override { return none(e); }
+    bool config(std::string& e) override { return none(e); }
+    bool init(std::string& e) override { return none(e); }
+    bool startOutput(std::string& e) override { return none(e); }
+    bool load(const char*, std::string& e) override { return none(e); }
+    bool play(std::string& e) override { return none(e); }
+    bool position(std::uint32_t& order, std::string& e) override
+    {
+        order = 0;
+        return none(e);
+    }
+    bool stop(std::string& e) override { return none(e); }
+    bool unload(std::string& e) override { return none(e); }
+    bool stopOutput(std::string& e) override { return none(e); }
+    bool close(std::string&) override { return true; }
+
+private:
+    static bool none(std::string& error)
+    {
+        error = "no sound output chosen";
+        return false;
+    }
+};
+
 SoundBackend& backend()
 {
     State& s = state();
     if (!s.backend)
-        s.backend = makeLiveSound();
+        s.backend = std::make_unique<NoSound>();
     return *s.backend;
 }
 

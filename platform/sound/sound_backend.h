@@ -36,8 +36,6 @@ public:
 
 inline constexpr double songStallSeconds = 10.0;
 
-// libopenmpt playing through SDL2 audio.
-std::unique_ptr<SoundBackend> makeLiveSound();
 // libopenmpt playing silently at the clock's pace: no audio device at all.
 std::unique_ptr<SoundBackend> makeSilentSound();
 
@@ -48,11 +46,7 @@ std::unique_ptr<SoundBackend> makeSilentSound();
 using SampleSink = std::function<void(const std::int16_t* stereo, std::size_t frames)>;
 std::unique_ptr<SoundBackend> makeClockedSound(ptc::Clock& clock, int rate, SampleSink sink);
 
-// Seconds from the start of play to each order of the module's first pass, as
-// the player counts them (empty when it cannot be played): for estimates.
-std::vector<double> orderStartTimes(const char* fileName);
-
-// The backend the MIDAS calls run on from now on; null means the live one.
+// The backend the MIDAS calls run on from now on (the show selects its own).
 void selectSoundBackend(std::unique_ptr<SoundBackend> backend);
 
 } // namespace midas

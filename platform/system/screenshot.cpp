@@ -1,29 +1,29 @@
-#include "platform/screenshot.h"
+#include "platform/system/screenshot.h"
 
-#include "platform/frame.h"
-#include "platform/png_writer.h"
-#include "platform/system_files.h"
+#include "platform/system/png_writer.h"
+#include "platform/system/files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace ptc {
+namespace os {
 
-std::string saveScreenshot(const std::uint8_t* frame, const std::uint32_t* palette, std::string& error)
+std::string saveScreenshot(const std::uint8_t* frame, int width, int height, const std::uint32_t* palette,
+                           std::string& error)
 {
     char name[32];
     for (int n = 1; n <= 9999; ++n) {
         std::snprintf(name, sizeof name, "zantor-%04d.png", n);
         // Created only if absent, so two shots or two programs never share a name.
-        std::FILE* file = os::createNewFile(name);
+        std::FILE* file = createNewFile(name);
         if (file == nullptr && errno == EEXIST)
             continue;
         if (file == nullptr) {
             error = std::string("cannot write ") + name + ": " + std::strerror(errno);
             return "";
         }
-        const bool encoded = encodeIndexedPng(file, frameWidth, frameHeight, frame, palette);
+        const bool encoded = encodeIndexedPng(file, width, height, frame, palette);
         if (std::fclose(file) != 0 || !encoded) {
             error = std::string("cannot write ") + name + ": the disk refused the picture";
             std::remove(name);
@@ -35,4 +35,4 @@ std::string saveScreenshot(const std::uint8_t* frame, const std::uint32_t* palet
     return "";
 }
 
-} // namespace ptc
+} // namespace os

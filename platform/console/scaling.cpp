@@ -1,6 +1,6 @@
-#include "platform/scaling.h"
+#include "platform/console/scaling.h"
 
-#include "platform/frame.h"
+#include "platform/console/frame.h"
 
 #include <algorithm>
 

@@ -1,18 +1,16 @@
-#include "platform/ptc_console.h"
+#include "platform/console/console.h"
 
-#include "platform/display.h"
-#include "platform/interrupt.h"
-#include "platform/notice.h"
-#include "platform/ptc_area.h"
-#include "platform/screenshot.h"
+#include "platform/console/display.h"
+#include "platform/system/interrupt.h"
+#include "platform/system/report.h"
+#include "platform/console/area.h"
+#include "platform/system/screenshot.h"
 
 #include <algorithm>
 
 namespace ptc {
 
-Console::Console() : Console(makeSdlDisplay()) {}
-
-Console::Console(std::unique_ptr<Display> display) : display_(std::move(display)) { installInterruptHandlers(); }
+Console::Console(std::unique_ptr<Display> display) : display_(std::move(display)) { os::installInterruptHandlers(); }
 
 Console::~Console()
 {
@@ -23,7 +21,7 @@ Console::~Console()
             // Nothing left to tell the user at destruction time.
         }
     }
-    restoreInterruptHandlers();
+    os::restoreInterruptHandlers();
 }
 
 bool Console::option(const std::string& name)
@@ -111,7 +109,7 @@ void Console::pump()
     if (!open_)
         return;
     const DisplayEvents events = display_->pumpEvents(keys_);
-    if (events.closeRequested || takeInterrupt())
+    if (events.closeRequested || os::takeInterrupt())
         quitRequested_ = true;
     if (events.toggleFullscreen)
         display_->toggleFullscreen();
@@ -119,8 +117,8 @@ void Console::pump()
     // Said on standard error either way, never in a box: the show goes on.
     for (int i = 0; i < events.screenshots; ++i) {
         std::string error;
-        const std::string name = saveScreenshot(frame_.data(), shownPalette_.data(), error);
-        tell(name.empty() ? error : "saved " + name);
+        const std::string name = os::saveScreenshot(frame_.data(), width, height, shownPalette_.data(), error);
+        os::tell(name.empty() ? error : "saved " + name);
     }
 }
 

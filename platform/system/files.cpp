@@ -1,4 +1,4 @@
-#include "platform/system_files.h"
+#include "platform/system/files.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/ptc_error.h"
+#include "platform/console/error.h"
 
-#include "platform/notice.h"
+#include "platform/system/report.h"
 
 
 namespace ptc {
@@ -9,7 +9,7 @@ Error::Error(std::string message) : message_(std::move(message)) {}
 
 void Error::report() const
 {
-    tell(message_);
+    os::tell(message_);
 }
 
 } // namespace ptc

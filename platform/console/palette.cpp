@@ -1,6 +1,6 @@
-#include "platform/ptc_palette.h"
+#include "platform/console/palette.h"
 
-#include "platform/ptc_error.h"
+#include "platform/console/error.h"
 
 namespace ptc {
 

@@ -1,4 +1,4 @@
-#include "platform/ptc_timer.h"
+#include "platform/console/timer.h"
 
 #include <chrono>
 #include <thread>
