@@ -428,10 +428,7 @@ public:
                                          [&capture](const std::int16_t* s, std::size_t n) { capture.audio(s, n); }))
     {
     }
-    bool startup(std::string& e) override { return inner_->startup(e); }
-    bool config(std::string& e) override { return inner_->config(e); }
-    bool init(std::string& e) override { return inner_->init(e); }
-    bool startOutput(std::string& e) override { return inner_->startOutput(e); }
+    bool open(std::string& e) override { return inner_->open(e); }
     bool load(const char* name, std::string& e) override { return inner_->load(name, e); }
     bool play(std::string& e) override { return inner_->play(e); }
     bool position(std::uint32_t& order, std::string& e) override
@@ -441,8 +438,6 @@ public:
         return moving;
     }
     bool stop(std::string& e) override { return inner_->stop(e); }
-    bool unload(std::string& e) override { return inner_->unload(e); }
-    bool stopOutput(std::string& e) override { return inner_->stopOutput(e); }
     bool close(std::string& e) override { return inner_->close(e); }
 
 private:

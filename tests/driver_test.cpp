@@ -28,8 +28,7 @@ TEST_F(ShowTest, PlaysEveryStageAndShutsTheSoundDown)
     EXPECT_EQ(control().title, "Zantor - Norix 1999");
     EXPECT_FALSE(control().open);
     EXPECT_EQ(sound->loadedName, "zantor.xm");
-    const std::vector<std::string> expected{"startup", "config", "init", "startOutput", "load", "play",
-                                            "stop",    "unload", "stopOutput", "close"};
+    const std::vector<std::string> expected{"open", "load", "play", "stop", "close"};
     EXPECT_EQ(sound->calls, expected);
 }
 
@@ -161,7 +160,7 @@ TEST_P(SoundStartUpFailure, EndsWithTheMessageAndCodeOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SoundStartUpFailure,
-                         testing::Values("startup", "config", "init", "startOutput", "load", "play"));
+                         testing::Values("open", "load", "play"));
 
 // Music that stands still would hold the show in its stage for ever: the
 // sound layer says so when the position is read, and the show ends there.
@@ -205,8 +204,8 @@ TEST_F(ShowTest, ConsoleFailureIsReportedAndTheMusicStopped)
     EXPECT_EQ(frames(), 0);
     EXPECT_NE(err.find("no display"), std::string::npos);
     EXPECT_EQ(out, "");
-    const std::vector<std::string> tail(sound->calls.end() - 4, sound->calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"stop", "unload", "stopOutput", "close"}));
+    const std::vector<std::string> tail(sound->calls.end() - 2, sound->calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"stop", "close"}));
 }
 
 // An effect whose palette cannot be locked: the console library's failure

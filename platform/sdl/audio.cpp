@@ -29,50 +29,7 @@ public:
         close(ignored);
     }
 
-    bool startup(std::string&) override { return true; }
-    bool config(std::string&) override { return true; }
-
-    bool init(std::string& error) override
-    {
-        if (audioStarted_)
-            return true;
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        int failed = 0;
-        {
-            const os::QuietStandardError quiet;
-            failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
-        }
-        if (failed != 0) {
-            error = std::string("cannot start audio: ") + SDL_GetError() + noSoundHint;
-            return false;
-        }
-        audioStarted_ = true;
-        return true;
-    }
-
-    bool startOutput(std::string& error) override
-    {
-        if (!audioStarted_) {
-            error = "audio is not started";
-            return false;
-        }
-        SDL_AudioSpec want{};
-        want.freq = liveSampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = static_cast<Uint16>(blockFrames);
-        want.callback = &LiveSound::fill;
-        want.userdata = this;
-        {
-            const os::QuietStandardError quiet;
-            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
-        }
-        if (device_ == 0) {
-            error = std::string("cannot open the audio device: ") + SDL_GetError() + noSoundHint;
-            return false;
-        }
-        return true;
-    }
+    bool open(std::string& error) override { return startAudio(error) && openDevice(error); }
 
     bool load(const char* fileName, std::string& error) override
     {
@@ -130,29 +87,12 @@ public:
         return true;
     }
 
-    bool unload(std::string&) override
-    {
-        if (device_ != 0)
-            SDL_LockAudioDevice(device_);
-        player_.unload();
-        playing_ = false;
-        if (device_ != 0)
-            SDL_UnlockAudioDevice(device_);
-        return true;
-    }
-
-    bool stopOutput(std::string&) override
+    bool close(std::string&) override
     {
         if (device_ != 0) {
             SDL_CloseAudioDevice(device_);
             device_ = 0;
         }
-        return true;
-    }
-
-    bool close(std::string& error) override
-    {
-        stopOutput(error);
         player_.unload();
         playing_ = false;
         if (audioStarted_) {
@@ -163,6 +103,48 @@ public:
     }
 
 private:
+    bool startAudio(std::string& error)
+    {
+        if (audioStarted_)
+            return true;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        int failed = 0;
+        {
+            const os::QuietStandardError quiet;
+            failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        }
+        if (failed != 0) {
+            error = std::string("cannot start audio: ") + SDL_GetError() + noSoundHint;
+            return false;
+        }
+        audioStarted_ = true;
+        return true;
+    }
+
+    bool openDevice(std::string& error)
+    {
+        if (!audioStarted_) {
+            error = "audio is not started";
+            return false;
+        }
+        SDL_AudioSpec want{};
+        want.freq = liveSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = static_cast<Uint16>(blockFrames);
+        want.callback = &LiveSound::fill;
+        want.userdata = this;
+        {
+            const os::QuietStandardError quiet;
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+        }
+        if (device_ == 0) {
+            error = std::string("cannot open the audio device: ") + SDL_GetError() + noSoundHint;
+            return false;
+        }
+        return true;
+    }
+
     static void fill(void* self, Uint8* stream, int bytes) { static_cast<LiveSound*>(self)->render(stream, bytes); }
 
     void render(Uint8* stream, int bytes)

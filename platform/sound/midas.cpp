@@ -30,10 +30,7 @@ State& state()
 // Before a show selects its sound, every step says so.
 class NoSound final : public SoundBackend {
 public:
-    bool startup(std::string& e) override { return none(e); }
-    bool config(std::string& e) override { return none(e); }
-    bool init(std::string& e) override { return none(e); }
-    bool startOutput(std::string& e) override { return none(e); }
+    bool open(std::string& e) override { return none(e); }
     bool load(const char*, std::string& e) override { return none(e); }
     bool play(std::string& e) override { return none(e); }
     bool position(std::uint32_t& order, std::string& e) override
@@ -42,8 +39,6 @@ public:
         return none(e);
     }
     bool stop(std::string& e) override { return none(e); }
-    bool unload(std::string& e) override { return none(e); }
-    bool stopOutput(std::string& e) override { return none(e); }
     bool close(std::string&) override { return true; }
 
 private:
@@ -94,10 +89,12 @@ using midas::backend;
 using midas::run;
 using midas::state;
 
-bool MIDASstartup() { return run([](std::string& e) { return backend().startup(e); }); }
-bool MIDASconfig() { return run([](std::string& e) { return backend().config(e); }); }
-bool MIDASinit() { return run([](std::string& e) { return backend().init(e); }); }
-bool MIDASstartBackgroundPlay(unsigned) { return run([](std::string& e) { return backend().startOutput(e); }); }
+// Start-up and configuration need nothing of the backend; the output opens
+// when background play starts.
+bool MIDASstartup() { return true; }
+bool MIDASconfig() { return true; }
+bool MIDASinit() { return true; }
+bool MIDASstartBackgroundPlay(unsigned) { return run([](std::string& e) { return backend().open(e); }); }
 
 MIDASmodule MIDASloadModule(const char* fileName)
 {
@@ -150,10 +147,10 @@ bool MIDASfreeModule(MIDASmodule module)
         return false;
     }
     state().loaded = false;
-    return run([](std::string& e) { return backend().unload(e); });
+    return true;
 }
 
-bool MIDASstopBackgroundPlay() { return run([](std::string& e) { return backend().stopOutput(e); }); }
+bool MIDASstopBackgroundPlay() { return true; }
 
 bool MIDASclose()
 {

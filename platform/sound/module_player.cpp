@@ -128,10 +128,7 @@ public:
     {
     }
 
-    bool startup(std::string&) override { return true; }
-    bool config(std::string&) override { return true; }
-    bool init(std::string&) override { return true; }
-    bool startOutput(std::string&) override { return true; }
+    bool open(std::string&) override { return true; }
 
     bool load(const char* fileName, std::string& error) override
     {
@@ -178,13 +175,6 @@ public:
         playing_ = false;
         return true;
     }
-    bool unload(std::string&) override
-    {
-        player_.unload();
-        playing_ = false;
-        return true;
-    }
-    bool stopOutput(std::string&) override { return true; }
     bool close(std::string&) override
     {
         player_.unload();

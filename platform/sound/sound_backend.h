@@ -12,15 +12,14 @@ class Clock;
 
 namespace midas {
 
-// What the MIDAS calls run on. Each step returns false and fills `error` with a
-// message a person can act on when it fails.
+// What the MIDAS calls run on: the steps in which one way of playing differs
+// from another. Each returns false and fills `error` with a message a person
+// can act on when it fails.
 class SoundBackend {
 public:
     virtual ~SoundBackend() = default;
-    virtual bool startup(std::string& error) = 0;
-    virtual bool config(std::string& error) = 0;
-    virtual bool init(std::string& error) = 0;
-    virtual bool startOutput(std::string& error) = 0;
+    // Whatever the music is heard through (an audio device), ready to play.
+    virtual bool open(std::string& error) = 0;
     virtual bool load(const char* fileName, std::string& error) = 0;
     virtual bool play(std::string& error) = 0;
     // Order position of the music being heard; safe against the audio thread.
@@ -29,8 +28,7 @@ public:
     // hold the show in one stage for ever.
     virtual bool position(std::uint32_t& order, std::string& error) = 0;
     virtual bool stop(std::string& error) = 0;
-    virtual bool unload(std::string& error) = 0;
-    virtual bool stopOutput(std::string& error) = 0;
+    // The module and the output let go; harmless when nothing is open.
     virtual bool close(std::string& error) = 0;
 };
 

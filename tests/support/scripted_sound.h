@@ -13,17 +13,14 @@ namespace midas {
 // script, chosen steps fail on request, and every call is logged.
 class ScriptedSound final : public SoundBackend {
 public:
-    // Step names: startup config init startOutput load play position stop unload stopOutput close.
+    // Step names: open load play position stop close.
     std::set<std::string> failing;
     std::string failureMessage = "scripted failure";
     std::function<std::uint32_t()> positionScript = [] { return 0u; };
     std::vector<std::string> calls;
     std::string loadedName;
 
-    bool startup(std::string& error) override { return step("startup", error); }
-    bool config(std::string& error) override { return step("config", error); }
-    bool init(std::string& error) override { return step("init", error); }
-    bool startOutput(std::string& error) override { return step("startOutput", error); }
+    bool open(std::string& error) override { return step("open", error); }
     bool load(const char* fileName, std::string& error) override
     {
         loadedName = fileName;
@@ -39,8 +36,6 @@ public:
         return false;
     }
     bool stop(std::string& error) override { return step("stop", error); }
-    bool unload(std::string& error) override { return step("unload", error); }
-    bool stopOutput(std::string& error) override { return step("stopOutput", error); }
     bool close(std::string& error) override { return step("close", error); }
 
 private:
