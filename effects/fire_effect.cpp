@@ -1,4 +1,5 @@
 #include "effects/fire_effect.h"
+#include "effects/credit_stamps.h"
 
 #include "effects/draw_random.h"
 #include "render/blob_sprite.h"
@@ -55,13 +56,6 @@ double argument(float t, const double recip, bool roundArgument)
     const double a = static_cast<double>(t) * recip;
     return roundArgument ? static_cast<double>(static_cast<float>(a)) : a;
 }
-
-constexpr TextStamp stamps[] = {
-    {264, 799, 6, 5, 68, 19, 160, 25},
-    {529, 799, 71, 6, 175, 20, 160, 45},
-    {651, 799, 5, 22, 163, 35, 160, 65},
-    {801, 1299, 177, 6, 290, 20, 120, 70},
-};
 
 constexpr int coolRowsEnd = 180 * frameWidth;
 constexpr int shownHeat = 160 * frameWidth;
@@ -181,7 +175,8 @@ void FireEffect::renderFrame()
         blobPosition(i, frameCount, x, y);
         addBlob(x, y);
     }
-    stampActive(stamps, 254);
+    static const CreditStamps& stamps = creditStampsOf("fire");
+    stampActive(stamps.stamps, stamps.colour);
     seedHeat();
     spreadHeat();
     std::memcpy(pixels + shownHeat, &heatCurrent[160][0], 40 * frameWidth);

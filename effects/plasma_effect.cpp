@@ -1,4 +1,5 @@
 #include "effects/plasma_effect.h"
+#include "effects/credit_stamps.h"
 #include "render/exact_trig.h"
 
 #include <algorithm>
@@ -7,16 +8,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int forever = 0x7FFFFFFF;
-
-constexpr TextStamp stamps[] = {
-    {101, 789, 1, 52, 64, 69, 20, 20},       {211, 549, 72, 54, 136, 70, 70, 45},
-    {211, 549, 129, 54, 148, 68, 70, 70},    {551, 789, 149, 54, 213, 68, 70, 45},
-    {551, 789, 216, 54, 289, 68, 70, 70},    {551, 789, 1, 75, 47, 84, 148, 74},
-    {551, 789, 48, 72, 107, 88, 70, 95},     {791, forever, 6, 5, 68, 19, 100, 80},
-    {791, forever, 120, 22, 163, 35, 190, 81},
-};
 
 // Key colours of the four ramps.
 constexpr int keys[5][3] = {{0, 0, 0}, {41, 41, 41}, {121, 121, 125}, {85, 87, 255}, {0, 0, 0}};
@@ -153,6 +144,7 @@ void PlasmaEffect::renderFrame()
     cullAndLight(secondMesh);
     drawWireframe(secondMesh, 121);
 
-    stampActive(stamps, 128);
+    static const CreditStamps& stamps = creditStampsOf("Plasma");
+    stampActive(stamps.stamps, stamps.colour);
     ++frameCount;
 }

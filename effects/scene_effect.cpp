@@ -1,4 +1,5 @@
 #include "effects/scene_effect.h"
+#include "effects/credit_stamps.h"
 #include "render/exact_trig.h"
 
 #include <cmath>
@@ -7,13 +8,6 @@
 namespace {
 
 std::uint32_t packRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r * 65536 + g * 256 + b; }
-
-// The three subtitle words, one after another, until frame 1499.
-constexpr TextStamp stamps[] = {
-    {201, 1499, 168, 22, 215, 35, 220, 20},
-    {501, 1499, 221, 22, 245, 35, 235, 44},
-    {801, 1499, 252, 22, 295, 35, 220, 64},
-};
 
 } // namespace
 
@@ -63,7 +57,8 @@ void SceneEffect::renderFrame()
     drawShadedFaces(firstMesh);
     cullAndLight(secondMesh);
     drawShadedFaces(secondMesh);
-    stampActive(stamps, 1);
+    static const CreditStamps& stamps = creditStampsOf("3D1");
+    stampActive(stamps.stamps, stamps.colour);
 
     if (f % 30 == 0) {
         ++moveCount;

@@ -1,4 +1,5 @@
 #include "effects/textured_cube_effect.h"
+#include "effects/credit_stamps.h"
 
 #include "render/picture.h"
 
@@ -12,13 +13,6 @@ constexpr std::int32_t cubeTexCoords[12][3][2] = {
     {{127, 0}, {0, 127}, {0, 0}},     {{127, 127}, {0, 127}, {0, 0}},   {{127, 127}, {0, 0}, {127, 0}},
     {{127, 0}, {127, 127}, {0, 127}}, {{127, 0}, {0, 127}, {0, 0}},     {{0, 0}, {127, 0}, {127, 127}},
     {{0, 0}, {127, 127}, {0, 127}},   {{0, 127}, {0, 0}, {127, 0}},     {{0, 127}, {127, 0}, {127, 127}},
-};
-
-// A member's handle and the word after it; frame 400, where the tumbling
-// starts, shows neither.
-constexpr TextStamp stamps[] = {
-    {401, 899, 1, 38, 155, 51, 100, 20},
-    {401, 899, 159, 42, 211, 51, 140, 44},
 };
 
 } // namespace
@@ -93,6 +87,7 @@ void TexturedCubeEffect::renderFrame()
         firstMesh.angleStep[0] = 2;
         firstMesh.angleStep[1] = 1;
     }
-    stampActive(stamps, 240);
+    static const CreditStamps& stamps = creditStampsOf("3D2");
+    stampActive(stamps.stamps, stamps.colour);
     ++frameCount;
 }

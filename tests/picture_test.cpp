@@ -1,3 +1,4 @@
+#include "effects/credit_stamps.h"
 #include "render/picture.h"
 
 #include "support/files.h"
@@ -121,13 +122,15 @@ struct Rect {
     int x0, y0, x1, y1;
 };
 
-// Every source rectangle the effects stamp.
-const Rect stampSources[] = {
-    {6, 5, 68, 19},    {71, 6, 175, 20},  {5, 22, 163, 35},  {177, 6, 290, 20},  {168, 22, 215, 35},
-    {221, 22, 245, 35}, {252, 22, 295, 35}, {1, 38, 155, 51},  {159, 42, 211, 51}, {1, 52, 64, 69},
-    {72, 54, 136, 70}, {129, 54, 148, 68}, {149, 54, 213, 68}, {216, 54, 289, 68}, {1, 75, 47, 84},
-    {48, 72, 107, 88}, {120, 22, 163, 35},
-};
+// Every source rectangle the effects stamp, from the stamps' one table.
+std::vector<Rect> stampSources()
+{
+    std::vector<Rect> rects;
+    for (const CreditStamps& row : creditStamps)
+        for (const TextStamp& s : row.stamps)
+            rects.push_back(Rect{s.x0, s.y0, s.x1, s.y1});
+    return rects;
+}
 
 TEST_F(CreditsPicture, InkAndPaperOnly)
 {
@@ -146,7 +149,9 @@ TEST_F(CreditsPicture, InkAndPaperOnly)
 
 TEST_F(CreditsPicture, EveryPieceInItsRectangleAndNoneOnABorder)
 {
-    for (const Rect& r : stampSources) {
+    const std::vector<Rect> sources = stampSources();
+    EXPECT_EQ(sources.size(), 18u);
+    for (const Rect& r : sources) {
         int ink = 0;
         for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x) {
@@ -169,7 +174,7 @@ TEST_F(CreditsPicture, EveryPieceInItsRectangleAndNoneOnABorder)
             if (at(x, y) != 0)
                 continue;
             bool covered = false;
-            for (const Rect& r : stampSources)
+            for (const Rect& r : sources)
                 covered = covered || (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1);
             ASSERT_TRUE(covered) << "ink no stamp shows at " << x << "," << y;
         }

@@ -3,6 +3,7 @@
 // The credits picture holds every text piece the effects stamp, black (0) on
 // white (255), each inside its own source rectangle. The texture is a framed
 // emblem for the faces of the spinning cube.
+#include "effects/credit_stamps.h"
 #include "tools/pcx_writer.h"
 
 #include <ft2build.h>
@@ -23,7 +24,8 @@ struct Piece {
 };
 
 // Ink boxes sit one pixel inside the stamp rectangles, and pieces whose
-// rectangles overlap are kept apart, so no stamp shows part of its neighbour.
+// rectangles overlap are kept apart, so no stamp shows part of its neighbour
+// (checked against the stamps' table before anything is drawn).
 const Piece pieces[] = {
     {"Norix", 7, 6, 67, 18},       // maker
     {"presents", 72, 7, 174, 19},  // announcing word
@@ -43,6 +45,31 @@ const Piece pieces[] = {
     {"our", 2, 76, 46, 83},
     {"friends", 49, 73, 106, 87},
 };
+
+// Empty when every piece lies one pixel inside a stamp's source rectangle and
+// clear of every other: otherwise what is wrong, for the person who moved one.
+std::string stampFault()
+{
+    auto inside = [](const Piece& p, const TextStamp& s) {
+        return p.x0 > s.x0 && p.x1 < s.x1 && p.y0 > s.y0 && p.y1 < s.y1;
+    };
+    auto apart = [](const Piece& p, const TextStamp& s) {
+        return p.x1 < s.x0 || p.x0 > s.x1 || p.y1 < s.y0 || p.y0 > s.y1;
+    };
+    for (const Piece& piece : pieces) {
+        bool shown = false;
+        for (const CreditStamps& row : creditStamps)
+            for (const TextStamp& s : row.stamps) {
+                if (inside(piece, s))
+                    shown = true;
+                else if (!apart(piece, s))
+                    return std::string(piece.text) + " reaches into a " + row.effect + " stamp that does not show it";
+            }
+        if (!shown)
+            return std::string(piece.text) + " lies inside no stamp";
+    }
+    return "";
+}
 
 struct Glyphs {
     std::vector<std::uint8_t> ink; // w x h coverage thresholded to 0/1
@@ -197,6 +224,10 @@ int main(int argc, char** argv)
     if (argc != 4) {
         std::fprintf(stderr, "usage: make_pictures FONT.ttf CREDITS.pcx TEXTURE.pcx\n");
         return 2;
+    }
+    if (const std::string fault = stampFault(); !fault.empty()) {
+        std::fprintf(stderr, "make_pictures: %s\n", fault.c_str());
+        return 1;
     }
     FT_Library library;
     FT_Face face;
