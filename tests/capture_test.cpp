@@ -209,37 +209,45 @@ TEST_F(Capture, FramesTimesPixelsAndMusicAreTheShowsExactly)
         }
 }
 
-TEST_F(Capture, TwoCapturesAreTheSameBytes)
+// Two captures of the same show are the same bytes, in each codec.
+struct RepeatCase {
+    const char* what;
+    std::size_t stage;
+    std::uint32_t threshold;
+    bool lossless;
+    int width, height;
+    std::uintmax_t atLeast; // bytes, so that a capture of nothing cannot pass
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.what; }
+
+class CaptureRepeat : public Capture, public testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(CaptureRepeat, TwoCapturesAreTheSameBytes)
 {
-    std::vector<Stage> stages{showTable[3]};
-    stages[0].threshold = 0;
+    const RepeatCase& c = GetParam();
+    std::vector<Stage> stages{showTable[c.stage]};
+    stages[0].threshold = c.threshold;
     CaptureOptions options;
-    options.width = 640;
-    options.height = 480;
+    options.lossless = c.lossless;
+    options.width = c.width;
+    options.height = c.height;
     options.out = "a.mkv";
     ASSERT_EQ(capture(options, stages), 0);
     options.out = "b.mkv";
     ASSERT_EQ(capture(options, stages), 0);
-    EXPECT_GT(fs::file_size("a.mkv"), 100000u);
+    EXPECT_GT(fs::file_size("a.mkv"), c.atLeast);
     EXPECT_TRUE(bytesOf("a.mkv") == bytesOf("b.mkv"));
 }
 
-// The upload codec's rate control is where encoder threads once made each
-// run's bytes differ: the textured cube at full size for about 19 s (until the
-// song passes order 4) showed it on every try.
-TEST_F(Capture, TwoUploadCapturesAreTheSameBytes)
-{
-    std::vector<Stage> stages{showTable[2]};
-    stages[0].threshold = 4;
-    CaptureOptions options;
-    options.lossless = false;
-    options.out = "c.mkv";
-    ASSERT_EQ(capture(options, stages), 0);
-    options.out = "d.mkv";
-    ASSERT_EQ(capture(options, stages), 0);
-    EXPECT_GT(fs::file_size("c.mkv"), 10000000u);
-    EXPECT_TRUE(bytesOf("c.mkv") == bytesOf("d.mkv"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, CaptureRepeat,
+    testing::Values(RepeatCase{"lossless", 3, 0, true, 640, 480, 100000},
+                    // The upload codec's rate control is where encoder threads once
+                    // made each run's bytes differ: the textured cube at full size for
+                    // about 19 s (until the song passes order 4) showed it on every try.
+                    RepeatCase{"upload", 2, 4, false, 1600, 1200, 10000000}),
+    [](const testing::TestParamInfo<RepeatCase>& row) { return std::string(row.param.what); });
 
 TEST_F(Capture, ABadModuleOrAnUnwritableOutputLeavesNothing)
 {
