@@ -168,35 +168,50 @@ TEST_F(ViewerKeys, AScreenshotIsTheShownFrameExactlyAndNeverOverwritesOne)
     EXPECT_TRUE(pillowRead("zantor-0002.png") == expected) << "the PNG is not the frame shown";
 }
 
-TEST_F(ViewerKeys, AScreenshotThatCannotBeWrittenIsOneLineAndTheShowGoesOn)
+// A viewer's key (F12, F11) pressed at frames 5 and 9, Escape at frame 20: the
+// show goes on through them, frame after frame, and each does its part.
+struct ViewerKeyCase {
+    const char* what;
+    void (*press)();
+    void (*check)(const std::string& err);
+};
+
+void PrintTo(const ViewerKeyCase& c, std::ostream* out) { *out << c.what; }
+
+class ViewerKeyPresses : public ViewerKeys, public testing::WithParamInterface<ViewerKeyCase> {};
+
+TEST_P(ViewerKeyPresses, DoTheirPartAndTheShowGoesOn)
 {
+    // Nothing can be created in a folder that no longer exists.
     fs::create_directory("gone");
     fs::current_path("gone");
-    fs::remove(folder_.path() / "gone"); // nothing can be created in a folder that no longer exists
-    control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
-        if (control().updates == 5)
-            control().screenshotKeys = 1;
+    fs::remove(folder_.path() / "gone");
+    control().onUpdate = [press = GetParam().press](const std::uint8_t*, const std::uint32_t*) {
+        if (control().updates == 5 || control().updates == 9)
+            press();
         if (control().updates == 20)
             headless::pressKey(27);
     };
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(frames(), 21);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("cannot write zantor-0001.png"), std::string::npos) << err;
     fs::current_path(folder_.path());
+    EXPECT_EQ(frames(), 21) << "a viewer's key reached the show's keys";
+    GetParam().check(err);
 }
 
-TEST_F(ViewerKeys, FullScreenSwitchesAndTheShowGoesOn)
-{
-    control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
-        if (control().updates == 5 || control().updates == 9)
-            control().fullscreenToggles = 1;
-        if (control().updates == 20)
-            headless::pressKey(27);
-    };
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(frames(), 21);
-    EXPECT_EQ(control().fullscreenSwitches, 2);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ViewerKeyPresses,
+    testing::Values(
+        // A screenshot that cannot be written is one line each, and nothing more.
+        ViewerKeyCase{"screenshot_that_cannot_be_written", [] { control().screenshotKeys = 1; },
+                      [](const std::string& err) {
+                          EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+                          EXPECT_NE(err.find("cannot write zantor-0001.png"), std::string::npos) << err;
+                      }},
+        ViewerKeyCase{"full_screen_and_back", [] { control().fullscreenToggles = 1; },
+                      [](const std::string& err) {
+                          EXPECT_EQ(control().fullscreenSwitches, 2);
+                          EXPECT_EQ(err, "");
+                      }}),
+    [](const testing::TestParamInfo<ViewerKeyCase>& row) { return std::string(row.param.what); });
 
 } // namespace
