@@ -15,10 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$capture" --help >out || fail "--help exited $?"
 grep -q -- '--null  *render every frame' out && grep -q -- '--force, -y' out || fail "--help printed: $(cat out)"
 "$capture" --version | grep -q '^demo_capture (Zantor ' || fail "--version"
-set +e
-"$capture" --help >/dev/full
-code=$?
-set -e
+code=0
+"$capture" --help >/dev/full || code=$?
 [ "$code" -eq 1 ] || fail "--help into a full disk exited $code"
 
 # A bad argument exits 2, naming what is wrong, then the usage.

@@ -84,10 +84,8 @@ EOF
 "$render" --help >"$work/out" || fail "--help exited $?"
 grep -q '^usage: demo_render' "$work/out" || fail "--help printed: $(cat "$work/out")"
 "$render" --version | grep -q '^demo_render (Zantor ' || fail "--version"
-set +e
-"$render" --help >/dev/full
-code=$?
-set -e
+code=0
+"$render" --help >/dev/full || code=$?
 [ "$code" -eq 1 ] || fail "--help into a full disk exited $code"
 rm -f "$work/out"
 

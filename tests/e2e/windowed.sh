@@ -55,10 +55,8 @@ set -e
 [ "$code" -eq 2 ] && [ ! -s "$work/bogus.out" ] && grep -q "unknown option '--bogus'" "$work/bogus.err" ||
     fail "--bogus exited $code: $(cat "$work/bogus.err")"
 "$demo" --version | grep -q '^Zantor' || fail "--version"
-set +e
-"$demo" --help >/dev/full
-code=$?
-set -e
+code=0
+"$demo" --help >/dev/full || code=$?
 [ "$code" -eq 1 ] || fail "--help into a full disk exited $code"
 
 # No sound device: the sound library's message and a hint, no audio back end's
