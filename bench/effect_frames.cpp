@@ -1,11 +1,11 @@
 // One benchmark per effect frame (renderFrame on a bound 320x200 surface) and
 // the cost of writing 64000 bytes as the yardstick.
+#include "driver/effect_frames.h"
 #include "driver/show_table.h"
 #include "effects/plasma_effect.h"
 #include "effects/textured_cube_effect.h"
 #include "platform/console/ptc.h"
 #include "render/picture.h"
-#include "driver/effect_frames.h"
 
 #include <benchmark/benchmark.h>
 

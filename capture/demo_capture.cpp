@@ -1,8 +1,8 @@
 // The whole show, exactly, to a video file with its sound: no display and no
 // sound device needed.
+#include "capture/show_capture.h"
 #include "driver/options.h"
 #include "platform/system/interrupt.h"
-#include "capture/show_capture.h"
 
 #include <cstdio>
 #include <string>

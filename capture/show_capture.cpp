@@ -1,15 +1,15 @@
 #include "capture/show_capture.h"
 
+#include "capture/capture_files.h"
+#include "capture/matroska_writer.h"
 #include "driver/show.h"
 #include "platform/console/clock.h"
 #include "platform/console/frame.h"
-#include "platform/system/interrupt.h"
-#include "platform/system/png_writer.h"
 #include "platform/console/scaling.h"
 #include "platform/sound/module_player.h"
 #include "platform/sound/sound_backend.h"
-#include "capture/capture_files.h"
-#include "capture/matroska_writer.h"
+#include "platform/system/interrupt.h"
+#include "platform/system/png_writer.h"
 
 extern "C" {
 #include <libavutil/log.h>

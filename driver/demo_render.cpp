@@ -2,12 +2,12 @@
 // regression checks.
 //   demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png]
 //   demo_render --sheet --out DIR      (the decoded credits sheet and texture as PNG)
+#include "driver/effect_frames.h"
 #include "driver/options.h"
 #include "driver/show_table.h"
 #include "platform/console/ptc.h"
-#include "render/picture.h"
-#include "driver/effect_frames.h"
 #include "platform/system/png_writer.h"
+#include "render/picture.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "driver/options.h"
 #include "driver/show.h"
-#include "platform/system/interrupt.h"
 #include "platform/sdl/notice.h"
+#include "platform/system/interrupt.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
 #include "driver/show.h"
 
 #include "driver/effect_frames.h"
-#include "platform/sound/midas.h"
-#include "platform/sdl/notice.h"
 #include "platform/console/ptc.h"
+#include "platform/sdl/notice.h"
+#include "platform/sound/midas.h"
 #include "render/picture.h"
 
 #include <cstdio>

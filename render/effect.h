@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/console/frame.h"
 #include "platform/console/console.h"
+#include "platform/console/frame.h"
 #include "platform/console/palette.h"
 #include "platform/console/surface.h"
 

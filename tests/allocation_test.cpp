@@ -1,7 +1,7 @@
 // Frames allocate nothing: every allocation in this test binary is counted
 // while counting is switched on.
-#include "show_fixture.h"
 #include "driver/effect_frames.h"
+#include "show_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Keys and quit requests on their way from the system to the show.
-#include "platform/console/key_queue.h"
 #include "platform/console/console.h"
+#include "platform/console/key_queue.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>

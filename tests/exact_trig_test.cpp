@@ -1,8 +1,8 @@
 // The project's own sine and cosine: correctly rounded, and on every value the
 // demo computes the same pixels as the C library's (checked where that is glibc).
 #include "effects/fire_effect.h"
-#include "render/exact_trig.h"
 #include "effects/scene_effect.h"
+#include "render/exact_trig.h"
 #include "tools/frame_digest.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 //   make_golden DIGESTS.txt CHAIN.txt
 // Run it only when a change is meant to alter the picture, and say in the
 // commit which frames changed and why.
+#include "driver/effect_frames.h"
 #include "driver/show_table.h"
 #include "effects/draw_random.h"
-#include "driver/effect_frames.h"
 #include "tools/frame_digest.h"
 
 #include <cinttypes>

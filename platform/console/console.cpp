@@ -1,9 +1,9 @@
 #include "platform/console/console.h"
 
+#include "platform/console/area.h"
 #include "platform/console/display.h"
 #include "platform/system/interrupt.h"
 #include "platform/system/report.h"
-#include "platform/console/area.h"
 #include "platform/system/screenshot.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/console/frame.h"
-#include "platform/console/key_queue.h"
 #include "platform/console/format.h"
+#include "platform/console/frame.h"
 #include "platform/console/key.h"
+#include "platform/console/key_queue.h"
 #include "platform/console/palette.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "platform/system/screenshot.h"
 
-#include "platform/system/png_writer.h"
 #include "platform/system/files.h"
+#include "platform/system/png_writer.h"
 
 #include <cerrno>
 #include <cstdio>
