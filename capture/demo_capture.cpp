@@ -2,6 +2,7 @@
 // sound device needed.
 #include "capture/show_capture.h"
 #include "driver/options.h"
+#include "platform/sdl/notice.h"
 #include "platform/system/interrupt.h"
 
 #include <cstdio>
@@ -110,8 +111,7 @@ int main(int argc, char** argv)
     }
     if (request != Request::capture) {
         const std::string text = request == Request::help ? usage : "demo_capture (" + std::string(versionText) + ")\n";
-        const bool written = std::fputs(text.c_str(), stdout) >= 0;
-        return std::fflush(stdout) == 0 && written ? 0 : 1;
+        return sdl::showText(stdout, text) ? 0 : 1;
     }
     return captureShow(options);
 }

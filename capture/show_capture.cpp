@@ -323,7 +323,6 @@ private:
 
     bool framesOnly() const { return !options_.framesDir.empty(); }
 
-
     bool writePending(int durationMs, std::string& error)
     {
         pending_ = false;
@@ -368,7 +367,7 @@ private:
         std::string what = "nothing written (--null)";
         std::error_code ec;
         if (framesOnly())
-            what = std::to_string(shown_) + " PNGs, frames.txt and zantor.wav in " + options_.framesDir;
+            what = std::to_string(shown_) + " PNGs, " + listName + " and " + wavName + " in " + options_.framesDir;
         else if (opened_)
             what = options_.out + ", " + std::to_string(fs::file_size(options_.out, ec)) + " bytes";
         std::fprintf(stderr, "demo_capture: %ld frames, %.2f s of show in %.1f s (%.1fx real time): %s\n", shown_,

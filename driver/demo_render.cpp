@@ -6,6 +6,7 @@
 #include "driver/options.h"
 #include "driver/show_table.h"
 #include "platform/console/ptc.h"
+#include "platform/sdl/notice.h"
 #include "platform/system/png_writer.h"
 #include "render/picture.h"
 
@@ -83,7 +84,9 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
         } else if (arg == "--effect") {
             o.effect = argv[++i];
             if (findStage(o.effect.c_str()) == nullptr) {
-                error = "--effect '" + o.effect + "': no such effect (fire, 3D1, 3D2 or Plasma)";
+                error = "--effect '" + o.effect + "': no such effect (";
+                for (const Stage& stage : showTable)
+                    error += std::string(stage.name) + (&stage == &showTable.back() ? ")" : ", ");
                 return false;
             }
         } else if (arg == "--frames") {
@@ -173,8 +176,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (o.help || o.version) {
-        const bool written = o.help ? std::fputs(usage, stdout) >= 0 : std::printf("demo_render (%s)\n", versionText) > 0;
-        return std::fflush(stdout) == 0 && written ? 0 : 1;
+        const std::string text = o.help ? usage : "demo_render (" + std::string(versionText) + ")\n";
+        return sdl::showText(stdout, text) ? 0 : 1;
     }
     std::error_code made;
     fs::create_directories(o.out, made);

@@ -2,7 +2,6 @@
 
 #include "platform/system/report.h"
 
-
 namespace ptc {
 
 Error::Error(std::string message) : message_(std::move(message)) {}

@@ -123,10 +123,6 @@ private:
 
     bool openDevice(std::string& error)
     {
-        if (!audioStarted_) {
-            error = "audio is not started";
-            return false;
-        }
         SDL_AudioSpec want{};
         want.freq = liveSampleRate;
         want.format = AUDIO_S16SYS;

@@ -10,6 +10,7 @@ namespace sdl {
 
 namespace {
 bool inBoxes = false;
+constexpr const char* boxTitle = "Zantor - Norix 1999";
 
 #ifdef _WIN32
 // True when `stream` reaches a console, a file or a pipe: a windowed program
@@ -33,7 +34,7 @@ void notify([[maybe_unused]] const std::string& message)
 {
 #ifdef _WIN32
     if (inBoxes)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Zantor - Norix 1999", message.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, boxTitle, message.c_str(), nullptr);
 #endif
 }
 
@@ -42,7 +43,7 @@ bool showText(std::FILE* stream, const std::string& text)
 #ifdef _WIN32
     if (inBoxes && !reachesSomething(stream))
         return SDL_ShowSimpleMessageBox(stream == stdout ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR,
-                                        "Zantor - Norix 1999", text.c_str(), nullptr) == 0;
+                                        boxTitle, text.c_str(), nullptr) == 0;
 #endif
     const bool written = std::fputs(text.c_str(), stream) >= 0;
     return std::fflush(stream) == 0 && written;
