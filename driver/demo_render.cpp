@@ -117,7 +117,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
     else if (!o.sheet && o.first < 0)
         error = "--frames is missing";
     else if (!o.sheet && o.last - o.first + 1 > maxFrames) {
-        const long count = o.last - o.first + 1;
+        // Its bytes outgrow a long of 32 bits (Windows, WebAssembly).
+        const long long count = o.last - o.first + 1;
         error = "--frames " + std::to_string(o.first) + "-" + std::to_string(o.last) + " would write " +
                 std::to_string(count) + " files" +
                 (o.png ? "" : " (" + std::to_string(count * frameBytes / 1000000) + " MB)") + "; at most " +

@@ -3,7 +3,11 @@
 # the golden table, the raw and PNG outputs, and its errors.
 #   demo_render.sh DEMO_RENDER GOLDEN_TABLE
 set -euo pipefail
-render=$(realpath "$1")
+# A build for the browser runs under Node.
+case "$1" in
+    *.js) render=(/usr/bin/node --no-experimental-fetch "$(realpath "$1")") ;;
+    *) render=("$(realpath "$1")") ;;
+esac
 table=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +29,7 @@ golden() { awk -v e="$1" -v k="$2" -v f="$3" '$1 == e && $2 == k && $3 == f { pr
 for stage in "fire 1200" "3D1 2300" "3D2 1100" "Plasma 1400"; do
     set -- $stage
     last=$(($2 + 99))
-    "$render" --effect "$1" --frames "$2-$last" --out "$work" || fail "$1 frames 0-$last"
+    "${render[@]}" --effect "$1" --frames "$2-$last" --out "$work" || fail "$1 frames 0-$last"
     files=$(for f in $(seq "$2" "$last"); do printf '%s/%s-%05d.raw ' "$work" "$1" "$f"; done)
     # shellcheck disable=SC2086
     [ "$(digest $files)" = "$(golden "$1" frames "$2")" ] || fail "$1 frames $2-$last differ from the golden digest"
@@ -34,8 +38,8 @@ for stage in "fire 1200" "3D1 2300" "3D2 1100" "Plasma 1400"; do
 done
 
 # A range writes each frame; the PNG carries the same indices and the palette.
-"$render" --effect Plasma --frames 3-5 --out "$work" --format png
-"$render" --effect Plasma --frames 3-5 --out "$work"
+"${render[@]}" --effect Plasma --frames 3-5 --out "$work" --format png
+"${render[@]}" --effect Plasma --frames 3-5 --out "$work"
 ls "$work"/Plasma-0000[345].png >/dev/null || fail "PNG frames 3-5 missing"
 [ ! -e "$work/Plasma-00002.png" ] || fail "frame 2 written"
 /usr/bin/python3 - "$work" <<'PY' || fail "PNG and raw output disagree"
@@ -53,14 +57,14 @@ with Image.open(f"{work}/Plasma-00004.png") as png:
 PY
 
 # The decoded credits sheet and texture as pictures.
-"$render" --sheet --out "$work"
+"${render[@]}" --sheet --out "$work"
 [ -s "$work/credits.png" ] && [ -s "$work/texture.png" ] || fail "--sheet wrote no pictures"
 
 # Errors: a bad argument exits 2, naming what is wrong, then the usage.
 while IFS='|' read -r args reason; do
     set +e
     # shellcheck disable=SC2086
-    "$render" $args >"$work/out" 2>"$work/err"
+    "${render[@]}" $args >"$work/out" 2>"$work/err"
     code=$?
     set -e
     [ "$code" -eq 2 ] || fail "'$args' exited $code"
@@ -81,20 +85,20 @@ EOF
 [ ! -e "$work/refused" ] || fail "a refused command line wrote $(ls "$work/refused")"
 
 # --help and --version: standard output, exit 0.
-"$render" --help >"$work/out" || fail "--help exited $?"
+"${render[@]}" --help >"$work/out" || fail "--help exited $?"
 grep -q '^usage: demo_render' "$work/out" || fail "--help printed: $(cat "$work/out")"
-"$render" --version | grep -q '^demo_render (Zantor ' || fail "--version"
+"${render[@]}" --version | grep -q '^demo_render (Zantor ' || fail "--version"
 code=0
-"$render" --help >/dev/full || code=$?
+"${render[@]}" --help >/dev/full || code=$?
 [ "$code" -eq 1 ] || fail "--help into a full disk exited $code"
 rm -f "$work/out"
 
 # The output folder is made when missing; one that cannot be made exits 1 with the reason.
-"$render" --effect fire --frames 2-2 --out "$work/new/folder" || fail "a missing folder was not made"
+"${render[@]}" --effect fire --frames 2-2 --out "$work/new/folder" || fail "a missing folder was not made"
 [ -s "$work/new/folder/fire-00002.raw" ] || fail "nothing written into the new folder"
 touch "$work/file"
 set +e
-"$render" --effect fire --frames 0-0 --out "$work/file/sub" 2>"$work/err"
+"${render[@]}" --effect fire --frames 0-0 --out "$work/file/sub" 2>"$work/err"
 code=$?
 set -e
 [ "$code" -eq 1 ] || fail "an impossible folder exited $code"

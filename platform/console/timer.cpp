@@ -1,11 +1,40 @@
 #include "platform/console/timer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace ptc {
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// In a browser the program sleeps by handing the page back to the browser
+// (which then shows the frame and plays the sound), through its timers: they
+// wake late, by a millisecond or more and by 4 ms once nested, so each sleep
+// asks for less by the lateness seen so far and the clock is read for the
+// rest. It always hands the page back once, however late the frame.
+class SteadyClock final : public Clock {
+public:
+    double seconds() override { return emscripten_get_now() / 1000.0; }
+    void sleepUntil(double when) override
+    {
+        const double asked = std::max(0.0, when - seconds() - lateness_);
+        const auto ms = static_cast<unsigned>(asked * 1000.0);
+        const double before = seconds();
+        emscripten_sleep(ms);
+        const double late = seconds() - before - ms / 1000.0;
+        lateness_ += (std::max(0.0, late) - lateness_) / 8.0;
+        while (seconds() < when) {
+        }
+    }
+
+private:
+    double lateness_ = 0.004;
+};
+#else
 class SteadyClock final : public Clock {
 public:
     double seconds() override
@@ -24,6 +53,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::duration<double>(left - spinStretch));
     }
 };
+#endif
 } // namespace
 
 Clock& steadyClock()

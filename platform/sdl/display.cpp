@@ -6,8 +6,12 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 
@@ -22,6 +26,7 @@ using namespace ptc;
     throw DynamicError(what + ": " + SDL_GetError());
 }
 
+#ifndef __EMSCRIPTEN__
 // True when the renderer draws through OpenGL done on the processor (Mesa's
 // llvmpipe or softpipe, as in a virtual machine without a GPU): there the
 // two-stage scaling costs more than a frame period at desktop sizes.
@@ -43,6 +48,7 @@ bool softwareOpenGl(SDL_Renderer* renderer)
             return true;
     return false;
 }
+#endif
 
 class SdlDisplay final : public Display {
 public:
@@ -63,7 +69,13 @@ public:
         }
 
         const WindowSize size = windowSize();
+#ifdef __EMSCRIPTEN__
+        // The page lays the canvas out; SDL must not resize it behind our back.
+        Uint32 flags = 0;
+        windowed = true;
+#else
         Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+#endif
         int w = size.w;
         int h = size.h;
         if (!windowed) {
@@ -132,7 +144,39 @@ public:
                 row[x] = colours_[src[x]];
         }
         SDL_UnlockTexture(frame_);
+#ifdef __EMSCRIPTEN__
+        presentToCanvas();
+#else
+        presentToWindow();
+#endif
+    }
 
+#ifdef __EMSCRIPTEN__
+    // The canvas holds the nearest-neighbour stage and the page shows it at
+    // the picture's size, reduced smoothly by the browser: the native look,
+    // without a render target (which makes WebGL wait on the GPU every frame).
+    void presentToCanvas()
+    {
+        double pageW = 0;
+        double pageH = 0;
+        emscripten_get_element_css_size(pageElement, &pageW, &pageH);
+        const double ratio = emscripten_get_device_pixel_ratio();
+        const Scaling s = chooseScaling(std::max(1, static_cast<int>(std::lround(pageW * ratio))),
+                                        std::max(1, static_cast<int>(std::lround(pageH * ratio))), maxTextureSize_);
+        if (s.stageW != scaledW_ || s.stageH != scaledH_ || s.pictureW != pictureW_ || s.pictureH != pictureH_) {
+            SDL_SetWindowSize(window_, s.stageW, s.stageH);
+            emscripten_set_element_css_size(canvasElement, s.pictureW / ratio, s.pictureH / ratio);
+            scaledW_ = s.stageW;
+            scaledH_ = s.stageH;
+            pictureW_ = s.pictureW;
+            pictureH_ = s.pictureH;
+        }
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+#else
+    void presentToWindow()
+    {
         int outW = 0;
         int outH = 0;
         if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0)
@@ -157,6 +201,7 @@ public:
         }
         SDL_RenderPresent(renderer_);
     }
+#endif
 
     DisplayEvents pumpEvents(KeyQueue& keys) override
     {
@@ -185,6 +230,7 @@ public:
 
     void toggleFullscreen() override
     {
+#ifndef __EMSCRIPTEN__ // the page does it, within the key's own event as browsers require
         if (window_ == nullptr)
             return;
         fullscreen_ = !fullscreen_;
@@ -211,6 +257,7 @@ public:
             SDL_SetWindowMinimumSize(window_, smallestWindow.w, smallestWindow.h);
         }
         showCursor(!fullscreen_);
+#endif
     }
 
 private:
@@ -233,10 +280,14 @@ private:
     void createRenderer()
     {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+#ifndef __EMSCRIPTEN__
         softwareOpenGl_ = renderer_ != nullptr && softwareOpenGl(renderer_);
+#endif
         if (renderer_ == nullptr) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+#ifndef __EMSCRIPTEN__
             softwareRenderer_ = true;
+#endif
         }
         if (renderer_ == nullptr) {
             std::string message = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -274,14 +325,23 @@ private:
     }
 
     static constexpr Uint64 cursorIdleMs = 2000;
+#ifdef __EMSCRIPTEN__
+    // The page's elements: the area the picture fills, and SDL's canvas.
+    static constexpr const char* pageElement = "#page";
+    static constexpr const char* canvasElement = "#canvas";
+    int pictureW_ = 0;
+    int pictureH_ = 0;
+#endif
 
     bool videoStarted_ = false;
     bool cursorShown_ = false;
     Uint64 cursorMoved_ = 0;
     bool fullscreen_ = false;
     bool leftFullscreenOnce_ = false;
+#ifndef __EMSCRIPTEN__
     bool softwareOpenGl_ = false;
     bool softwareRenderer_ = false;
+#endif
     SDL_Rect windowed_{};
     int maxTextureSize_ = 4096;
     SDL_Window* window_ = nullptr;

@@ -10,9 +10,10 @@ namespace sdl {
 
 namespace {
 bool inBoxes = false;
-constexpr const char* boxTitle = "Zantor - Norix 1999";
 
 #ifdef _WIN32
+constexpr const char* boxTitle = "Zantor - Norix 1999";
+
 // True when `stream` reaches a console, a file or a pipe: a windowed program
 // started from Explorer has none, one started from a console may attach to it.
 bool reachesSomething(std::FILE* stream)

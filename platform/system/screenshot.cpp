@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace os {
 
@@ -29,6 +32,13 @@ std::string saveScreenshot(const std::uint8_t* frame, int width, int height, con
             std::remove(name);
             return "";
         }
+#ifdef __EMSCRIPTEN__
+        // In a browser the file is in the page's memory: the page offers it as a download.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension" // EM_ASM names its arguments $0...
+        EM_ASM({ if (Module.saveFile) Module.saveFile(UTF8ToString($0)); }, name);
+#pragma clang diagnostic pop
+#endif
         return name;
     }
     error = "cannot write a screenshot: zantor-0001.png to zantor-9999.png all exist";

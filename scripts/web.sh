@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds Zantor for the browser (WebAssembly) on Debian 12 with Debian's
+# emscripten, and writes dist/zantor-web/ (index.html and the program's .js,
+# .wasm and .data files) and dist/zantor-web.zip. SDL2, libopenmpt, zlib and
+# libpng are built static from Debian's own source packages into a prefix
+# cached outside the clone (~/.cache/zantor/web-<versions>), once.
+#   scripts/web.sh           build
+#   scripts/web.sh --test    build, then run the web tests (Node and headless Chromium)
+#   scripts/web.sh --serve   build, then serve dist/zantor-web/ on 127.0.0.1
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+mode=${1:-}
+case "$mode" in
+    ""|--test|--serve) ;;
+    *) echo "usage: scripts/web.sh [--test|--serve]" >&2; exit 2 ;;
+esac
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=scripts/debian-sources.sh
+source scripts/debian-sources.sh
+packages=(emscripten nodejs cmake make pkg-config autoconf automake libtool autotools-dev dpkg-dev zip python3)
+if [ "$mode" = --test ]; then
+    packages+=(chromium)
+    # Where Node comes with its own npm (NodeSource's), Debian's would conflict with it.
+    command -v npm >/dev/null || packages+=(npm)
+fi
+install_missing "${packages[@]}"
+ensure_deb_src
+
+# emscripten's JavaScript tools find their modules (acorn) only here with Node 20.
+export NODE_PATH=/usr/share/nodejs
+prefix=${ZANTOR_WEB_CACHE:-$HOME/.cache/zantor}/web-$(library_versions)
+export ZANTOR_WEB_PREFIX=$prefix
+
+if [ ! -f "$prefix/.complete" ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$prefix"
+    cd "$work"
+    fetch zlib >/dev/null
+    fetch libpng1.6 >/dev/null
+    fetch libsdl2 >/dev/null
+    fetch libopenmpt >/dev/null
+    flags="-O2 -ffp-contract=off"
+
+    tar xf zlib_*.orig.tar.*
+    (cd zlib-*/ && for c in *.c; do emcc $flags -DZ_HAVE_UNISTD_H -c "$c"; done && emar rcs libz.a ./*.o &&
+        install -D -m 644 libz.a "$prefix/lib/libz.a" && install -D -m 644 zlib.h zconf.h -t "$prefix/include")
+
+    tar xf libpng1.6_*.orig.tar.*
+    emcmake cmake -S libpng-*/ -B png -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+    cmake --build png -j"$jobs" >/dev/null && cmake --install png >/dev/null
+
+    tar xf libsdl2_*.orig.tar.*
+    emcmake cmake -S SDL2-*/ -B sdl -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null
+    cmake --build sdl -j"$jobs" >/dev/null && cmake --install sdl >/dev/null
+
+    # The tarball's config.sub predates the wasm32 host: Debian's newer one knows it.
+    tar xf libopenmpt_*.orig.tar.*
+    (cd libopenmpt-*/ && cp /usr/share/misc/config.sub /usr/share/misc/config.guess build-aux/ &&
+        emconfigure ./configure -q --host=wasm32-unknown-emscripten --prefix="$prefix" --enable-static \
+        --disable-shared --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+        --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+        --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
+        CXXFLAGS="$flags" CFLAGS="$flags" >/dev/null && emmake make -s -j"$jobs" >/dev/null &&
+        emmake make -s install >/dev/null)
+    touch "$prefix/.complete"
+    cd "$root"
+fi
+
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=
+build=build/web
+cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=ON >/dev/null
+cmake --build $build -j"$jobs"
+
+site=dist/zantor-web
+rm -rf "$site" dist/zantor-web.zip
+mkdir -p "$site"
+cp $build/index.html $build/zantor.js $build/zantor.wasm $build/zantor.data "$site/"
+(cd dist && zip -q -r zantor-web.zip zantor-web)
+echo "dist/zantor-web/ dist/zantor-web.zip"
+
+case "$mode" in
+--test)
+    (cd tests/web && npm ci --no-audit --no-fund --silent)
+    ctest --test-dir $build --output-on-failure -j"$jobs"
+    ;;
+--serve)
+    echo "serving dist/zantor-web/ at http://127.0.0.1:8000/ (Ctrl+C ends)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$site" 8000
+    ;;
+esac

@@ -1,0 +1,127 @@
+// The browser build's page in headless Chromium: the start gate holds the
+// program (and its sound) back until a click; after the click the sound runs,
+// the first frame reaches the canvas, the fire's own colours are on screen,
+// Escape brings the end screen and "play again" a fresh show; the page asks
+// for nothing but its own files and its console stays free of errors.
+//   node page_test.mjs BUILD_DIR DEMO_RENDER.js
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launchChromium, serveSite, decodePng } from "./browser.mjs";
+
+const [site, demoRender] = process.argv.slice(2);
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); };
+
+// The fire's palette, as the native build writes it.
+function firePalette() {
+  const work = mkdtempSync(join(tmpdir(), "zantor-web-"));
+  try {
+    execFileSync("/usr/bin/node", ["--no-experimental-fetch", demoRender, "--effect", "fire", "--frames", "0-0",
+                                   "--out", work]);
+    const raw = readFileSync(join(work, "fire-palette.raw"));
+    const colours = new Set();
+    for (let i = 0; i < 256; ++i) colours.add(raw.readUInt32LE(4 * i) & 0xffffff);
+    return colours;
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+const server = await serveSite(site);
+const browser = await launchChromium();
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  const errors = [];
+  const foreign = [];
+  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
+  page.on("pageerror", (error) => errors.push(String(error)));
+  page.on("request", (request) => { if (!request.url().startsWith(server.origin)) foreign.push(request.url()); });
+  page.on("response", (response) => { if (!response.ok()) errors.push(`${response.status()} ${response.url()}`); });
+  // Every audio context the page makes, to read its state without a gesture.
+  await page.evaluateOnNewDocument(() => {
+    const Original = window.AudioContext;
+    window.zantorAudioContexts = [];
+    window.AudioContext = window.webkitAudioContext = class extends Original {
+      constructor(...args) { super(...args); window.zantorAudioContexts.push(this); }
+    };
+  });
+  // Evaluated without a user gesture (puppeteer's own evaluate counts as one).
+  const cdp = await page.createCDPSession();
+  const peek = async (expression) =>
+    (await cdp.send("Runtime.evaluate", { expression, returnByValue: true, userGesture: false })).result.value;
+  const visible = (id) => peek(`!document.getElementById("${id}").hidden`);
+  const audioStates = () => peek("window.zantorAudioContexts.map((c) => c.state).join(',')");
+
+  const navigated = Date.now();
+  await page.goto(server.origin + "/index.html", { waitUntil: "load" });
+  check(await visible("gate"), "the start gate is not shown");
+  console.log(`gate ${Date.now() - navigated} ms after navigation`);
+  const gateText = await peek("document.getElementById('gate').innerText");
+  check(/click or press a key to start/.test(gateText) && /ZANTOR/.test(gateText), `the gate reads ${gateText}`);
+  await new Promise((done) => setTimeout(done, 1500));
+  check(await audioStates() === "", `the program made sound before the click: ${await audioStates()}`);
+
+  // The click, then screenshots until the canvas shows something.
+  const clicked = Date.now();
+  await page.mouse.click(512, 384);
+  let firstFrame = -1;
+  while (Date.now() - clicked < 5000) {
+    const canvas = await page.$("#canvas");
+    const shot = decodePng(await canvas.screenshot({ type: "png" }));
+    if (shot.pixels.some((v, i) => i % 4 !== 3 && v > 0)) {
+      firstFrame = Date.now() - clicked;
+      break;
+    }
+  }
+  check(firstFrame >= 0 && firstFrame <= 3000, `the first frame came after ${firstFrame} ms`);
+  console.log(`first frame ${firstFrame} ms after the click`);
+  check(/running/.test(await audioStates()), `audio after the click: ${await audioStates()}`);
+
+  // Two seconds into the fire: its palette's colours, exactly, inside the
+  // picture's 4:3 rectangle (1024x768 fills the page).
+  await new Promise((done) => setTimeout(done, 2000));
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { x: r.x, y: r.y, w: r.width, h: r.height };
+  });
+  check(Math.abs(box.w / box.h - 4 / 3) < 0.01 && box.w === 1024, `the canvas is ${box.w}x${box.h}`);
+  const fire = firePalette();
+  const png = await page.screenshot({ type: "png" });
+  if (process.env.ZANTOR_SHOT) (await import("node:fs")).writeFileSync(process.env.ZANTOR_SHOT, png);
+  const shot = decodePng(png);
+  const seen = new Set();
+  for (let i = 0; i < shot.pixels.length; i += 4) {
+    const rgb = (shot.pixels[i] << 16) | (shot.pixels[i + 1] << 8) | shot.pixels[i + 2];
+    if (rgb !== 0 && fire.has(rgb)) seen.add(rgb);
+  }
+  check(seen.size >= 16, `only ${seen.size} of the fire's colours on screen`);
+
+  // Escape ends the show: the end screen, and "play again" starts another.
+  await page.keyboard.press("Escape");
+  const ended = Date.now();
+  while (!(await visible("end")) && Date.now() - ended < 5000) await new Promise((d) => setTimeout(d, 100));
+  check(await visible("end"), "no end screen after Escape");
+  const contextsBefore = (await audioStates()).split(",").length;
+  await page.click("#again");
+  await new Promise((done) => setTimeout(done, 1500));
+  check(!(await visible("end")) && (await audioStates()).split(",").length > contextsBefore,
+        `play again: ${await audioStates()}`);
+  check(/running/.test((await audioStates()).split(",").pop()), "the second show's audio is not running");
+  await page.keyboard.press("Escape");
+
+  check(errors.length === 0, `console errors: ${errors.join(" | ")}`);
+  check(foreign.length === 0, `asked for other files: ${foreign.join(" ")}`);
+  check(await peek("document.getElementById('messages').textContent === ''"),
+        `messages shown: ${await peek("document.getElementById('messages').textContent")}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length > 0) {
+  for (const failure of failures) console.error("FAIL: " + failure);
+  process.exit(1);
+}
+console.log("web page: passed");
