@@ -14,41 +14,13 @@ runTests=${1:-}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev cmake make
-          pkg-config autoconf automake libtool zip xvfb xauth xdotool libgtest-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/debian-sources.sh
+source scripts/debian-sources.sh
+install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev cmake make \
+    pkg-config autoconf automake libtool zip xvfb xauth xdotool libgtest-dev
+ensure_deb_src
 
-# Source packages need a deb-src entry beside the deb one.
-if ! apt-cache showsrc libsdl2 >/dev/null 2>&1 || [ -z "$(apt-cache showsrc libsdl2 2>/dev/null)" ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-        $sudo tee /etc/apt/sources.list.d/zantor-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
-fi
-
-# The newest version of a source package whose files can be fetched (a
-# security update's may be gone from the mirror while an older one is there).
-fetch() {
-    local package=$1 version
-    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV | uniq); do
-        if apt-get source -qq --download-only "$package=$version" >/dev/null 2>&1; then
-            echo "$version"
-            return 0
-        fi
-    done
-    echo "cannot fetch the source of $package" >&2
-    return 1
-}
-
-versions="sdl2-$(apt-cache showsrc libsdl2 | sed -n 's/^Version: //p' | sort -rV | head -1)"
-versions+="_openmpt-$(apt-cache showsrc libopenmpt | sed -n 's/^Version: //p' | sort -rV | head -1)"
-prefix=${ZANTOR_WINDOWS_CACHE:-$HOME/.cache/zantor}/windows-$(echo "$versions" | tr -c 'A-Za-z0-9._\n-' _)
+prefix=${ZANTOR_WINDOWS_CACHE:-$HOME/.cache/zantor}/windows-$(library_versions)
 export ZANTOR_WINDOWS_PREFIX=$prefix
 host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
