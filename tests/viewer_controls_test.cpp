@@ -1,6 +1,7 @@
 // What the viewer controls: the command line, the window's size and scaling,
 // screenshots and the switch between full screen and a window.
 #include "driver/options.h"
+#include "platform/console/frame.h"
 #include "platform/console/scaling.h"
 #include "show_fixture.h"
 #include "support/files.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +113,60 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, Scaling,
                                          ScalingCase{100, 50, 16384, {17, 0, 66, 50, 320, 200}},
                                          ScalingCase{1, 1, 16384, {0, 0, 1, 1, 320, 200}},
                                          ScalingCase{7680, 4320, 4096, {960, 0, 5760, 4320, 3840, 4000}}));
+
+// The processor's scaling against the two stages done the long way: the frame
+// enlarged nearest-neighbour to the stage, then sampled bilinearly at each
+// output pixel's centre, as a GPU reduces it. Within two steps per channel
+// (weights in 256ths, rounded once per axis); nothing written beyond the
+// picture's rows.
+TEST(PictureScaler, MatchesTheTwoStagesDoneTheLongWay)
+{
+    std::vector<std::uint8_t> frame(frameBytes);
+    std::uint32_t state = 12345;
+    for (auto& index : frame)
+        index = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    std::array<std::uint32_t, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<std::uint32_t>(i * 0x010203u ^ (i << 20) ^ 0xFF000000u);
+
+    ptc::PictureScaler scaler;
+    for (const auto& [outW, outH] : {std::pair{960, 720}, {800, 600}, {1440, 1080}, {533, 400}, {1, 1}}) {
+        const ptc::Scaling s = ptc::chooseScaling(outW, outH, 1 << 20);
+        const int pitchPixels = s.pictureW + 3; // three sentinels after each row
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitchPixels) * s.pictureH, 0xDEADBEEFu);
+        scaler.prepare(s);
+        scaler.scale(frame.data(), colours.data(), out.data(), pitchPixels * 4);
+
+        const auto stagePixel = [&](int x, int y) {
+            x = std::clamp(x, 0, s.stageW - 1);
+            y = std::clamp(y, 0, s.stageH - 1);
+            return colours[frame[(y / (s.stageH / frameHeight)) * frameWidth + x / (s.stageW / frameWidth)]];
+        };
+        int worst = 0;
+        int sentinels = 0;
+        for (int y = 0; y < s.pictureH; ++y) {
+            const double v = (y + 0.5) * s.stageH / s.pictureH - 0.5;
+            const int y0 = static_cast<int>(std::floor(v));
+            const double fy = v - y0;
+            for (int x = 0; x < s.pictureW; ++x) {
+                const double u = (x + 0.5) * s.stageW / s.pictureW - 0.5;
+                const int x0 = static_cast<int>(std::floor(u));
+                const double fx = u - x0;
+                const std::uint32_t got = out[static_cast<std::size_t>(y) * pitchPixels + x];
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const auto c = [&](int sx, int sy) { return (stagePixel(sx, sy) >> shift) & 0xFF; };
+                    const double want = (c(x0, y0) * (1 - fx) + c(x0 + 1, y0) * fx) * (1 - fy) +
+                                        (c(x0, y0 + 1) * (1 - fx) + c(x0 + 1, y0 + 1) * fx) * fy;
+                    worst = std::max(worst, static_cast<int>(std::ceil(std::abs(((got >> shift) & 0xFF) - want))));
+                }
+            }
+            for (int x = s.pictureW; x < pitchPixels; ++x)
+                sentinels += out[static_cast<std::size_t>(y) * pitchPixels + x] == 0xDEADBEEFu ? 0 : 1;
+        }
+        EXPECT_LE(worst, 2) << outW << "x" << outH;
+        EXPECT_EQ(sentinels, 0) << outW << "x" << outH;
+    }
+}
 
 TEST(WindowSize, LargestWholeMultipleOf320x240InsideNinetyPercent)
 {

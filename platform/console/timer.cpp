@@ -1,6 +1,7 @@
 #include "platform/console/timer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 #ifdef __EMSCRIPTEN__
@@ -12,27 +13,32 @@ namespace ptc {
 namespace {
 #ifdef __EMSCRIPTEN__
 // In a browser the program sleeps by handing the page back to the browser
-// (which then shows the frame and plays the sound), through its timers: they
-// wake late, by a millisecond or more and by 4 ms once nested, so each sleep
-// asks for less by the lateness seen so far and the clock is read for the
-// rest. It always hands the page back once, however late the frame.
+// (which then shows the frame and plays the sound), through its timers. They
+// wake late, by a millisecond or more, by 4 ms once nested, and now and then
+// by more while the page's sound or drawing runs: so each sleep asks for less
+// by a lateness that nine in ten recent sleeps stayed within, and the clock
+// is read for the rest. It always hands the page back once, however late.
 class SteadyClock final : public Clock {
 public:
+    SteadyClock() { recent_.fill(0.004); }
     double seconds() override { return emscripten_get_now() / 1000.0; }
     void sleepUntil(double when) override
     {
-        const double asked = std::max(0.0, when - seconds() - lateness_);
+        std::array<double, 32> sorted = recent_;
+        std::nth_element(sorted.begin(), sorted.begin() + 28, sorted.end());
+        const double margin = sorted[28];
+        const double asked = std::max(0.0, when - seconds() - margin);
         const auto ms = static_cast<unsigned>(asked * 1000.0);
         const double before = seconds();
         emscripten_sleep(ms);
-        const double late = seconds() - before - ms / 1000.0;
-        lateness_ += (std::max(0.0, late) - lateness_) / 8.0;
+        recent_[next_++ % recent_.size()] = std::max(0.0, seconds() - before - ms / 1000.0);
         while (seconds() < when) {
         }
     }
 
 private:
-    double lateness_ = 0.004;
+    std::array<double, 32> recent_{};
+    std::size_t next_ = 0;
 };
 #else
 class SteadyClock final : public Clock {

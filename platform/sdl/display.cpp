@@ -28,9 +28,7 @@ using namespace ptc;
 
 #ifndef __EMSCRIPTEN__
 // True when the renderer draws through OpenGL done on the processor (Mesa's
-// llvmpipe or softpipe, as in a virtual machine without a GPU): there the
-// two-stage scaling costs more than a frame period at desktop sizes.
-constexpr int maxSoftwareStage = 1'000'000; // pixels of the nearest-neighbour stage
+// llvmpipe or softpipe, as in a virtual machine without a GPU).
 bool softwareOpenGl(SDL_Renderer* renderer)
 {
     SDL_RendererInfo info{};
@@ -133,6 +131,12 @@ public:
 
     void present(const std::uint8_t* frame) override
     {
+#ifndef __EMSCRIPTEN__
+        if (renderer_ == nullptr) {
+            presentToSurface(frame);
+            return;
+        }
+#endif
         void* target = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(frame_, nullptr, &target, &pitch) != 0)
@@ -175,6 +179,37 @@ public:
         SDL_RenderPresent(renderer_);
     }
 #else
+    // Where the processor draws anyway (OpenGL in software, or none), the
+    // scaled picture goes straight into the window: the same look as the
+    // render target's, at a fraction of its cost there.
+    void presentToSurface(const std::uint8_t* frame)
+    {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr)
+            fail("cannot draw into the window");
+        const Scaling s = chooseScaling(surface->w, surface->h, unlimitedStage);
+        for (std::size_t i = 0; i < colours_.size(); ++i) {
+            const std::uint32_t c = colours_[i];
+            mapped_[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                                    static_cast<Uint8>(c));
+        }
+        const int right = s.pictureX + s.pictureW;
+        const int bottom = s.pictureY + s.pictureH;
+        const std::array<SDL_Rect, 4> bars{{{0, 0, surface->w, s.pictureY},
+                                            {0, bottom, surface->w, surface->h - bottom},
+                                            {0, s.pictureY, s.pictureX, s.pictureH},
+                                            {right, s.pictureY, surface->w - right, s.pictureH}}};
+        SDL_FillRects(surface, bars.data(), static_cast<int>(bars.size()), SDL_MapRGB(surface->format, 0, 0, 0));
+        if (SDL_LockSurface(surface) != 0)
+            fail("cannot draw into the window");
+        scaler_.prepare(s);
+        auto* origin = static_cast<std::uint8_t*>(surface->pixels) + s.pictureY * surface->pitch + s.pictureX * 4;
+        scaler_.scale(frame, mapped_.data(), reinterpret_cast<std::uint32_t*>(origin), surface->pitch);
+        SDL_UnlockSurface(surface);
+        if (SDL_UpdateWindowSurface(window_) != 0)
+            fail("cannot show the frame");
+    }
+
     void presentToWindow()
     {
         int outW = 0;
@@ -186,11 +221,7 @@ public:
 
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        // Where OpenGL is done by the processor, a large stage costs more than
-        // a frame period: one nearest-neighbour copy straight to the picture
-        // costs a third of it (and SDL's own software renderer more than either).
-        const bool twoStages = !softwareRenderer_ && (!softwareOpenGl_ || s.stageW * s.stageH <= maxSoftwareStage);
-        SDL_Texture* scaled = twoStages ? scaledTexture(s.stageW, s.stageH) : nullptr;
+        SDL_Texture* scaled = scaledTexture(s.stageW, s.stageH);
         if (scaled != nullptr) {
             SDL_SetRenderTarget(renderer_, scaled);
             SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
@@ -281,14 +312,17 @@ private:
     {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
 #ifndef __EMSCRIPTEN__
-        softwareOpenGl_ = renderer_ != nullptr && softwareOpenGl(renderer_);
-#endif
-        if (renderer_ == nullptr) {
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-#ifndef __EMSCRIPTEN__
-            softwareRenderer_ = true;
-#endif
+        if (renderer_ == nullptr || softwareOpenGl(renderer_)) {
+            if (renderer_ != nullptr)
+                SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            if (drawsIntoWindowSurface())
+                return;
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
         }
+#endif
+        if (renderer_ == nullptr)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) {
             std::string message = std::string("cannot draw into the window: ") + SDL_GetError();
             close();
@@ -306,6 +340,16 @@ private:
         }
         SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
     }
+
+#ifndef __EMSCRIPTEN__
+    bool drawsIntoWindowSurface()
+    {
+        // Straight into the window (X11's shared memory), not through a texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        return surface != nullptr && surface->format->BytesPerPixel == 4;
+    }
+#endif
 
     // The nearest-neighbour stage, kept while the window keeps its size.
     SDL_Texture* scaledTexture(int w, int h)
@@ -339,8 +383,10 @@ private:
     bool fullscreen_ = false;
     bool leftFullscreenOnce_ = false;
 #ifndef __EMSCRIPTEN__
-    bool softwareOpenGl_ = false;
-    bool softwareRenderer_ = false;
+    // The window surface's stage is the processor's own: no texture limit.
+    static constexpr int unlimitedStage = 1 << 20;
+    PictureScaler scaler_;
+    std::array<std::uint32_t, 256> mapped_{}; // the palette in the window surface's format
 #endif
     SDL_Rect windowed_{};
     int maxTextureSize_ = 4096;
