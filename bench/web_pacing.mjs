@@ -58,6 +58,10 @@ try {
     console.log(`${stage.name.padEnd(6)} period ${stage.period} ms: ${gaps.length + 1} frames, mean ` +
                 `${mean.toFixed(2)} ms (${((mean / stage.period - 1) * 100).toFixed(2)} %), p95 ${p95.toFixed(2)} ms`);
   }
+  // The plasma's 1,500 frames are the show's last: counted back from its end.
+  const plasma = (draws.at(-1) - draws.at(-1500)) / 1000;
+  console.log(`the plasma's 1,500 frames took ${plasma.toFixed(2)} s; natively ${(1499 * 0.035).toFixed(2)} s ` +
+              `(${(plasma - 1499 * 0.035 >= 0 ? "+" : "")}${(plasma - 1499 * 0.035).toFixed(2)} s)`);
   const end = (draws.at(-1) - start) / 1000;
   console.log(`the show's last frame at ${end.toFixed(2)} s; natively ${nativeEnd.toFixed(2)} s ` +
               `(${(end - nativeEnd >= 0 ? "+" : "")}${(end - nativeEnd).toFixed(2)} s)`);

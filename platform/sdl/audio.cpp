@@ -1,5 +1,6 @@
 #include "platform/sdl/audio.h"
 
+#include "platform/console/clock.h"
 #include "platform/sound/module_player.h"
 #include "platform/system/files.h"
 
@@ -76,7 +77,10 @@ public:
                 SDL_UnlockAudioDevice(device_);
                 if (faded)
                     break;
-                SDL_Delay(5);
+                // The clock's sleep, which in a browser hands the page back (where
+                // the fade is played) as SDL's does not.
+                ptc::Clock& clock = ptc::steadyClock();
+                clock.sleepUntil(clock.seconds() + 0.005);
             }
             SDL_PauseAudioDevice(device_, 1);
             SDL_LockAudioDevice(device_);

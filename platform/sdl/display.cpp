@@ -57,6 +57,9 @@ public:
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        // In a browser SDL would hand the page back after every swap, at least
+        // 4 ms each time; the clock does that once a frame already.
+        SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             fail("cannot open the display");
         videoStarted_ = true;
