@@ -1,11 +1,12 @@
 // The browser build's page in headless Chromium: the start gate holds the
 // program (and its sound) back until a click; after the click the sound runs,
 // the first frame reaches the canvas, the fire's own colours are on screen,
-// Escape brings the end screen and "play again" a fresh show; the page asks
+// F12 downloads the frame, Escape brings the end screen and "play again" a
+// fresh show; the page asks
 // for nothing but its own files and its console stays free of errors.
 //   node page_test.mjs BUILD_DIR DEMO_RENDER.js
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchChromium, serveSite, decodePng } from "./browser.mjs";
@@ -89,15 +90,30 @@ try {
   });
   check(Math.abs(box.w / box.h - 4 / 3) < 0.01 && box.w === 1024, `the canvas is ${box.w}x${box.h}`);
   const fire = firePalette();
-  const png = await page.screenshot({ type: "png" });
-  if (process.env.ZANTOR_SHOT) (await import("node:fs")).writeFileSync(process.env.ZANTOR_SHOT, png);
-  const shot = decodePng(png);
+  const shot = decodePng(await page.screenshot({ type: "png" }));
   const seen = new Set();
   for (let i = 0; i < shot.pixels.length; i += 4) {
     const rgb = (shot.pixels[i] << 16) | (shot.pixels[i + 1] << 8) | shot.pixels[i + 2];
     if (rgb !== 0 && fire.has(rgb)) seen.add(rgb);
   }
   check(seen.size >= 16, `only ${seen.size} of the fire's colours on screen`);
+
+  // F12 saves the shown frame as a download, the same indexed PNG as
+  // natively, and the program's note about it is shown in the page.
+  const downloads = mkdtempSync(join(tmpdir(), "zantor-downloads-"));
+  const browserCdp = await browser.target().createCDPSession();
+  await browserCdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.keyboard.press("F12");
+  const saved = join(downloads, "zantor-0001.png");
+  for (const asked = Date.now(); !existsSync(saved) && Date.now() - asked < 5000;)
+    await new Promise((done) => setTimeout(done, 100));
+  await new Promise((done) => setTimeout(done, 300));
+  const png = existsSync(saved) ? readFileSync(saved) : Buffer.alloc(0);
+  check(png.length > 33 && png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200 && png[25] === 3,
+        "F12 downloaded no 320x200 indexed zantor-0001.png");
+  check(/zantor: saved zantor-0001\.png/.test(await peek("document.getElementById('messages').textContent")),
+        "the screenshot's note is not shown in the page");
+  rmSync(downloads, { recursive: true, force: true });
 
   // Escape ends the show: the end screen, and "play again" starts another.
   await page.keyboard.press("Escape");
