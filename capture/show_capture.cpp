@@ -8,6 +8,7 @@
 #include "platform/console/scaling.h"
 #include "platform/sound/module_player.h"
 #include "platform/sound/sound_backend.h"
+#include "platform/system/files.h"
 #include "platform/system/interrupt.h"
 #include "platform/system/png_writer.h"
 
@@ -174,7 +175,7 @@ class Capture {
 public:
     Capture(const CaptureOptions& options, std::span<const Stage> stages)
         : options_(options), stages_(stages), scaler_(options.width, options.height),
-          showSeconds_(estimateShowSeconds(stages, midas::orderStartTimes(moduleName)))
+          showSeconds_(estimateShowSeconds(stages, midas::orderStartTimes(os::dataFile(moduleName).c_str())))
     {
         startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
     }
@@ -199,7 +200,7 @@ public:
         }
         if (options_.nullSink)
             return true;
-        if (!files_.prepareVideo(options_.out, options_.force, moduleName, error))
+        if (!files_.prepareVideo(options_.out, options_.force, os::dataFile(moduleName), error))
             return false;
         MatroskaWriter::Settings settings{options_.out,      files_.video(),     options_.width, options_.height,
                                           options_.lossless, options_.sampleRate};

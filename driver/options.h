@@ -17,4 +17,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByD
 // The usage text, for --help and after a usage error.
 std::string usageText(const char* program);
 
-inline constexpr const char* versionText = "Zantor 1.1 - Norix 1999, re-created";
+// The platform a program was built for, as --version names it.
+#if defined(__EMSCRIPTEN__)
+#define ZANTOR_PLATFORM "WebAssembly"
+#elif defined(_WIN32) && defined(__x86_64__)
+#define ZANTOR_PLATFORM "Windows x86_64"
+#elif defined(__linux__) && defined(__x86_64__)
+#define ZANTOR_PLATFORM "Linux x86_64"
+#elif defined(__linux__) && defined(__aarch64__)
+#define ZANTOR_PLATFORM "Linux arm64"
+#else
+#define ZANTOR_PLATFORM "unknown platform"
+#endif
+
+// ZANTOR_VERSION comes from the build (the project's version, stated once).
+inline constexpr const char* versionText = "Zantor " ZANTOR_VERSION " (" ZANTOR_PLATFORM ") - Norix 1999, re-created";

@@ -1,6 +1,7 @@
 #include "platform/sound/midas.h"
 
 #include "platform/sound/sound_backend.h"
+#include "platform/system/files.h"
 
 #include <array>
 
@@ -102,7 +103,8 @@ MIDASmodule MIDASloadModule(const char* fileName)
         midas::recordError("a module is already loaded");
         return nullptr;
     }
-    if (!run([fileName](std::string& e) { return backend().load(fileName, e); }))
+    const std::string path = os::dataFile(fileName);
+    if (!run([&path](std::string& e) { return backend().load(path.c_str(), e); }))
         return nullptr;
     state().loaded = true;
     return &state().module;

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
+#include <cstdlib>
 
 namespace os {
 
@@ -50,7 +53,64 @@ const char* kind(const Stat& info)
 const char* const nullDevice = "/dev/null";
 #endif
 
+bool exists(const std::string& path)
+{
+    Stat info{};
+    return describePath(path.c_str(), info) == 0;
+}
+
+#ifdef _WIN32
+std::string programFolder()
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return "";
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+int makeFolder(const char* path) { return ::_mkdir(path); }
+#else
+int makeFolder(const char* path) { return ::mkdir(path, 0755); }
+#endif
+
 } // namespace
+
+std::string dataFile(const char* name)
+{
+    if (exists(name))
+        return name;
+#ifdef ZANTOR_DATA_DIR
+    if (const std::string installed = std::string(ZANTOR_DATA_DIR) + "/" + name; exists(installed))
+        return installed;
+#endif
+#ifdef _WIN32
+    if (const std::string beside = programFolder() + name; programFolder() != "" && exists(beside))
+        return beside;
+#endif
+    return name;
+}
+
+std::string picturesFolder()
+{
+    std::string folder;
+    if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg != nullptr && *xdg != '\0') {
+        folder = xdg;
+    } else {
+#ifdef _WIN32
+        const char* home = std::getenv("USERPROFILE");
+#else
+        const char* home = std::getenv("HOME");
+#endif
+        if (home == nullptr || *home == '\0')
+            return "";
+        folder = std::string(home) + "/Pictures";
+    }
+    Stat info{};
+    if (describePath(folder.c_str(), info) != 0 && makeFolder(folder.c_str()) != 0)
+        return "";
+    return folder;
+}
 
 bool readRegularFile(const char* path, std::size_t limit, std::vector<char>& data, std::string& error)
 {

@@ -13,6 +13,17 @@ namespace os {
 // read without end.
 bool readRegularFile(const char* path, std::size_t limit, std::vector<char>& data, std::string& error);
 
+// Where a program finds a data file it reads by a bare name (the module):
+// the current folder first, as it always has; when there is none there, the
+// installed data folder (set at build time, ZANTOR_DATA_DIR) or, on Windows,
+// the program's own folder, where a shortcut or Explorer may start it from
+// elsewhere. The bare name when no folder has it, so the message names it.
+std::string dataFile(const char* name);
+
+// A folder for pictures the user asked for: XDG_PICTURES_DIR, else ~/Pictures
+// (%USERPROFILE%\Pictures on Windows), made if missing; empty if none can be.
+std::string picturesFolder();
+
 // Opens `path` for writing only if nothing has that name yet; null (with
 // errno) otherwise, so two writers never share a file.
 std::FILE* createNewFile(const char* path);

@@ -12,37 +12,66 @@
 
 namespace os {
 
-std::string saveScreenshot(const std::uint8_t* frame, int width, int height, const std::uint32_t* palette,
-                           std::string& error)
+namespace {
+
+bool refusedHere(int reason) { return reason == EACCES || reason == EROFS || reason == EPERM; }
+
+// `refused`: the folder may not be written to.
+std::string saveIn(const std::string& folder, const std::uint8_t* frame, int width, int height,
+                   const std::uint32_t* palette, std::string& error, bool& refused)
 {
-    char name[32];
+    refused = false;
     for (int n = 1; n <= 9999; ++n) {
-        std::snprintf(name, sizeof name, "zantor-%04d.png", n);
+        char file[32];
+        std::snprintf(file, sizeof file, "zantor-%04d.png", n);
+        const std::string name = folder.empty() ? file : folder + "/" + file;
+        const char* path = name.c_str();
         // Created only if absent, so two shots or two programs never share a name.
-        std::FILE* file = createNewFile(name);
-        if (file == nullptr && errno == EEXIST)
+        std::FILE* out = createNewFile(path);
+        if (out == nullptr && errno == EEXIST)
             continue;
-        if (file == nullptr) {
-            error = std::string("cannot write ") + name + ": " + std::strerror(errno);
+        if (out == nullptr) {
+            const int reason = errno;
+            refused = refusedHere(reason);
+            error = "cannot write " + name + ": " + std::strerror(reason);
             return "";
         }
-        const bool encoded = encodeIndexedPng(file, width, height, frame, palette);
-        if (std::fclose(file) != 0 || !encoded) {
-            error = std::string("cannot write ") + name + ": the disk refused the picture";
-            std::remove(name);
+        const bool encoded = encodeIndexedPng(out, width, height, frame, palette);
+        if (std::fclose(out) != 0 || !encoded) {
+            error = "cannot write " + name + ": the disk refused the picture";
+            std::remove(path);
             return "";
         }
 #ifdef __EMSCRIPTEN__
         // In a browser the file is in the page's memory: the page offers it as a download.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension" // EM_ASM names its arguments $0...
-        EM_ASM({ if (Module.saveFile) Module.saveFile(UTF8ToString($0)); }, name);
+        EM_ASM({ if (Module.saveFile) Module.saveFile(UTF8ToString($0)); }, path);
 #pragma clang diagnostic pop
 #endif
         return name;
     }
     error = "cannot write a screenshot: zantor-0001.png to zantor-9999.png all exist";
+    if (!folder.empty())
+        error += " in " + folder;
     return "";
+}
+
+} // namespace
+
+std::string saveScreenshot(const std::uint8_t* frame, int width, int height, const std::uint32_t* palette,
+                           std::string& error)
+{
+    bool refused = false;
+    const std::string name = saveIn("", frame, width, height, palette, error, refused);
+    if (!name.empty() || !refused)
+        return name;
+    // A folder the user may not write to (the show started from /usr/games,
+    // say): the pictures folder, named in the message.
+    const std::string pictures = picturesFolder();
+    if (pictures.empty())
+        return "";
+    return saveIn(pictures, frame, width, height, palette, error, refused);
 }
 
 } // namespace os

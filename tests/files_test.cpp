@@ -1,0 +1,114 @@
+// Where the programs find their music and put their screenshots when the
+// current folder will not do.
+#include "platform/system/files.h"
+#include "platform/system/screenshot.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DataFile, TheCurrentFolderFirstThenWhereTheProgramIsInstalled)
+{
+    TempFolder folder;
+#ifdef _WIN32
+    // The tests run from the build folder, which keeps a copy beside them.
+    const fs::path beside = fs::path(ZANTOR_BINARY_DIR) / "zantor.xm";
+    EXPECT_EQ(fs::path(os::dataFile("zantor.xm")), beside) << "the program's own folder";
+#else
+    EXPECT_EQ(os::dataFile("zantor.xm"), "zantor.xm") << "a build that is not installed looks nowhere else";
+#endif
+    std::ofstream("zantor.xm") << "here";
+    EXPECT_EQ(os::dataFile("zantor.xm"), "zantor.xm");
+    EXPECT_EQ(os::dataFile("no-such-file.xm"), "no-such-file.xm") << "the bare name, for the message";
+}
+
+// Restores an environment variable when it goes.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old, had_ = true;
+        set(value.c_str());
+    }
+    ~EnvironmentVariable() { had_ ? set(old_.c_str()) : unset(); }
+
+private:
+    void set(const char* value)
+    {
+#ifdef _WIN32
+        _putenv_s(name_, value);
+#else
+        setenv(name_, value, 1);
+#endif
+    }
+    void unset()
+    {
+#ifdef _WIN32
+        _putenv_s(name_, "");
+#else
+        unsetenv(name_);
+#endif
+    }
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(PicturesFolder, TheUsersOwnOrOneMadeInTheHomeFolder)
+{
+    TempFolder folder;
+    {
+        const EnvironmentVariable pictures("XDG_PICTURES_DIR", (folder.path() / "shots").string());
+        EXPECT_EQ(fs::path(os::picturesFolder()), folder.path() / "shots");
+        EXPECT_TRUE(fs::is_directory(folder.path() / "shots")) << "made when missing";
+    }
+    const EnvironmentVariable none("XDG_PICTURES_DIR", "");
+#ifdef _WIN32
+    const EnvironmentVariable home("USERPROFILE", folder.path().string());
+#else
+    const EnvironmentVariable home("HOME", folder.path().string());
+#endif
+    EXPECT_EQ(fs::path(os::picturesFolder()), folder.path() / "Pictures");
+    EXPECT_TRUE(fs::is_directory(folder.path() / "Pictures"));
+}
+
+// Started where nothing may be written (a system folder), a screenshot goes
+// to the pictures folder, and the name says where.
+TEST(Screenshot, FromAFolderThatRefusesItGoesToThePicturesFolder)
+{
+    TempFolder folder;
+    const fs::path refusing = "/sys";
+    std::error_code ignored;
+    if (!fs::is_directory(refusing, ignored))
+        GTEST_SKIP() << "no folder that refuses even this user's files here";
+    fs::current_path(refusing);
+    std::FILE* probe = std::fopen("zantor-probe.png", "wb");
+    const int reason = errno;
+    if (probe != nullptr || (reason != EACCES && reason != EROFS && reason != EPERM)) {
+        if (probe != nullptr)
+            std::fclose(probe), std::remove("zantor-probe.png");
+        GTEST_SKIP() << refusing << " accepts files here";
+    }
+    const EnvironmentVariable pictures("XDG_PICTURES_DIR", folder.path().string());
+    const std::vector<std::uint8_t> frame(320 * 200, 7);
+    const std::array<std::uint32_t, 256> palette{};
+    std::string error;
+    const std::string saved = os::saveScreenshot(frame.data(), 320, 200, palette.data(), error);
+    fs::current_path(folder.path());
+    EXPECT_EQ(fs::path(saved), folder.path() / "zantor-0001.png") << error;
+    EXPECT_TRUE(fs::exists(folder.path() / "zantor-0001.png"));
+}
+
+} // namespace
