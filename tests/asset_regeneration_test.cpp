@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +31,9 @@ TEST_P(Regeneration, RebuildsTheCommittedFilesByteForByte)
     std::string command = std::string(ZANTOR_BINARY_DIR) + "/" + g.program + " " + g.leadingArguments;
     std::vector<std::string> rebuilt;
     for (const std::string& asset : g.assets) {
-        rebuilt.push_back(testing::TempDir() + "zantor-" + std::to_string(getpid()) + "-" + asset);
+        std::string flat = asset;
+        std::replace(flat.begin(), flat.end(), '/', '-');
+        rebuilt.push_back(testing::TempDir() + "zantor-" + std::to_string(getpid()) + "-" + flat);
         command += " " + rebuilt.back();
     }
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -46,6 +49,10 @@ TEST_P(Regeneration, RebuildsTheCommittedFilesByteForByte)
 INSTANTIATE_TEST_SUITE_P(EveryGenerator, Regeneration,
                          testing::Values(Generator{"make_music", "", {"zantor.xm"}},
                                          Generator{"make_blob", "", {"blob.raw"}},
+                                         Generator{"make_icon", "",
+                                                   {"icon/zantor-48.png", "icon/zantor-128.png",
+                                                    "icon/zantor-256.png", "icon/zantor.ico",
+                                                    "icon/zantor-64.argb"}},
                                          Generator{"make_pictures", ZANTOR_PICTURE_FONT,
                                                    {"credits.pcx", "texture.pcx"}}),
                          [](const testing::TestParamInfo<Generator>& row) { return std::string(row.param.program); });

@@ -15,11 +15,41 @@
 #include <array>
 #include <cstring>
 
+// The window's icon, 64x64 0xAARRGGBB, from the project's artwork (tools/make_icon).
+extern const unsigned char window_icon[];
+extern const std::size_t window_iconSize;
+
 namespace sdl {
 
 namespace {
 
 using namespace ptc;
+
+// The window's class is the project's, as its desktop entry names it, not the
+// program's file name (a page has no class).
+void nameTheWindowClass()
+{
+    [[maybe_unused]] constexpr const char* windowClass = "zantor";
+#if defined(_WIN32)
+    SDL_RegisterApp(windowClass, 0, nullptr);
+#elif !defined(__EMSCRIPTEN__)
+    setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 0); // a user's own choice stays
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass, 0);
+#endif
+}
+
+void setIcon(SDL_Window* window)
+{
+    constexpr int side = 64;
+    if (window_iconSize != side * side * 4)
+        return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(window_icon), side, side,
+                                                           32, side * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -60,6 +90,7 @@ public:
         // In a browser SDL would hand the page back after every swap, at least
         // 4 ms each time; the clock does that once a frame already.
         SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+        nameTheWindowClass();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             fail("cannot open the display");
         videoStarted_ = true;
@@ -95,6 +126,7 @@ public:
             close();
             throw DynamicError(message);
         }
+        setIcon(window_);
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         fullscreen_ = !windowed;
@@ -123,6 +155,9 @@ public:
             SDL_ShowCursor(SDL_ENABLE);
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             videoStarted_ = false;
+#ifdef _WIN32
+            SDL_UnregisterApp();
+#endif
         }
     }
 

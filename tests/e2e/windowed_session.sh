@@ -32,6 +32,14 @@ expect_minimum_size() {
         fail "$1: the window's minimum size is not 320x240: $(xprop -id "$(wait_for_window)" WM_NORMAL_HINTS)"
 }
 
+# The window carries the project's class (as its desktop entry names it) and its icon.
+expect_identity() {
+    local wid
+    wid=$(wait_for_window)
+    xprop -id "$wid" WM_CLASS | grep -q '"zantor", "zantor"' || fail "window class: $(xprop -id "$wid" WM_CLASS)"
+    xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "no 64x64 window icon"
+}
+
 # Expects the show to end within 10 s, with exit code 0 and nothing on standard output.
 expect_clean_exit() {
     for _ in $(seq 1 100); do
@@ -76,6 +84,7 @@ if [ "$fullscreen" != --fullscreen ]; then
     geometry() { xdotool getwindowgeometry "$(wait_for_window)" | sed -n 's/.*Geometry: //p'; }
     before=$(geometry)
     expect_minimum_size "once open"
+    expect_identity
     xdotool key --clearmodifiers alt+Return
     sleep 1
     [ "$(geometry)" = 1280x1024 ] || fail "Alt+Enter left the window at $(geometry), not the screen's 1280x1024"
