@@ -1,5 +1,6 @@
-# Sourced by the cross builds: Debian's source packages of the libraries they
-# build static, and a name for the cache folder that changes with their versions.
+# Sourced by the build and release scripts: Debian's source packages of the
+# libraries the cross builds make static, a name for the cache folder that
+# changes with their versions, the project's version and reproducible zips.
 
 # Source packages need a deb-src entry beside the deb one.
 ensure_deb_src() {
@@ -42,4 +43,27 @@ install_missing() {
         $sudo apt-get update -qq
         $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
+}
+
+# The project's version, as CMakeLists.txt states it.
+project_version() {
+    sed -n 's/^project(zantor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
+}
+
+# Every file's time is the last commit's, so two runs write the same bytes.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
+
+# zip_folder OUT.zip PARENT TOP: TOP (a folder inside PARENT) zipped with its
+# path, entries sorted, no folder entries, no extra fields, the commit's time.
+zip_folder() {
+    local out top=$3
+    out=$(realpath -m "$1")
+    rm -f "$out"
+    find "$2/$top" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    (cd "$2" && find "$top" -type f -print | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out")
+}
+
+# Text for Windows: CRLF line ends.
+crlf() {
+    sed 's/\r$//; s/$/\r/' "$1" >"$2"
 }

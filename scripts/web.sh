@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Zantor for the browser (WebAssembly) on Debian 12 with Debian's
 # emscripten, and writes dist/zantor-web/ (index.html and the program's .js,
-# .wasm and .data files) and dist/zantor-web.zip. SDL2, libopenmpt, zlib and
+# .wasm and .data files, with the licence notices beside them) and
+# dist/zantor-<version>-web.zip (that site in a folder). SDL2, libopenmpt, zlib and
 # libpng are built static from Debian's own source packages into a prefix
 # cached outside the clone (~/.cache/zantor/web-<versions>), once.
 #   scripts/web.sh           build
@@ -77,17 +78,25 @@ fi
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
-build=build/web
+build=${ZANTOR_BUILD_ROOT:-build}/web
 cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=ON >/dev/null
 cmake --build $build -j"$jobs"
 
 site=dist/zantor-web
-rm -rf "$site" dist/zantor-web.zip
+rm -rf "$site"
 mkdir -p "$site"
 cp $build/index.html $build/zantor.js $build/zantor.wasm $build/zantor.data "$site/"
-(cd dist && zip -q -r zantor-web.zip zantor-web)
-echo "dist/zantor-web/ dist/zantor-web.zip"
+cp LICENSE "$site/LICENSE.txt"
+bash scripts/third-party.sh web "$site/THIRD-PARTY.txt"
+chmod 644 "$site"/*
+top=zantor-$(project_version)-web
+stage=$build/package
+rm -rf "$stage"
+mkdir -p "$stage"
+cp -a "$site" "$stage/$top"
+zip_folder "dist/$top.zip" "$stage" "$top"
+echo "dist/zantor-web/ dist/$top.zip"
 
 case "$mode" in
 --test)

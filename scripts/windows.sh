@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds Zantor for 64-bit Windows on Debian 12 and packs
-# dist/zantor-windows-x86_64.zip (demo.exe, demo_windowed.exe, zantor.xm,
-# README.txt). SDL2, libopenmpt, zlib and libpng are built static from
+# dist/zantor-<version>-windows-x86_64.zip: one folder zantor-<version>/ with
+# demo.exe and demo_windowed.exe (stripped, with icon and version), a starter
+# without sound, zantor.xm, README.txt, LICENSE.txt and THIRD-PARTY.txt
+# (CRLF). SDL2, libopenmpt, zlib and libpng are built static from
 # Debian's own source packages into a prefix cached outside the clone
 # (~/.cache/zantor/windows-<versions>), so later runs take about a minute.
 #   scripts/windows.sh [--test]   --test: also build the tests and run them under Wine
@@ -66,18 +68,33 @@ fi
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
-build=build/windows
+build=${ZANTOR_BUILD_ROOT:-build}/windows
 tests=OFF
 [ "$runTests" = --test ] && tests=ON
 cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=$tests >/dev/null
 cmake --build $build -j"$jobs"
 
-mkdir -p dist
-rm -f dist/zantor-windows-x86_64.zip
-cp scripts/windows-readme.txt $build/README.txt
-(cd $build && cp "$root/assets/zantor.xm" . && zip -q "$root/dist/zantor-windows-x86_64.zip" demo.exe demo_windowed.exe zantor.xm README.txt)
-echo "dist/zantor-windows-x86_64.zip"
+version=$(project_version)
+top=zantor-$version
+stage=$build/package
+rm -rf "$stage"
+mkdir -p "$stage/$top" dist
+for exe in demo.exe demo_windowed.exe; do
+    $host-strip --strip-all -o "$stage/$top/$exe" "$build/$exe"
+done
+cp assets/zantor.xm "$stage/$top/"
+crlf scripts/windows-readme.txt "$stage/$top/README.txt"
+crlf LICENSE "$stage/$top/LICENSE.txt"
+bash scripts/third-party.sh windows "$stage/third-party.txt"
+crlf "$stage/third-party.txt" "$stage/$top/THIRD-PARTY.txt"
+# For a user who starts programs by double-clicking and has no sound device.
+printf '@echo off\r\nrem Plays the show full screen without sound.\r\nstart "" "%%~dp0demo.exe" --nosound\r\n' \
+    >"$stage/$top/Zantor without sound.cmd"
+chmod 644 "$stage/$top"/*
+chmod 755 "$stage/$top"/*.exe
+zip_folder "dist/$top-windows-x86_64.zip" "$stage" "$top"
+echo "dist/$top-windows-x86_64.zip"
 
 if [ "$runTests" = --test ]; then
     export WINEPREFIX=$root/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

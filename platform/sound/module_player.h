@@ -24,7 +24,13 @@ inline constexpr std::size_t blockFrames = 1024;
 inline constexpr double fadeSeconds = 0.030;
 
 // Said after a failure to start the sound, for a viewer without a sound device.
+#ifdef _WIN32
+// A user who double-clicked the program cannot pass an option: the zip has a starter that does.
+inline constexpr const char* noSoundHint =
+    " (--nosound plays the show without sound; \"Zantor without sound.cmd\" beside the program starts it so)";
+#else
 inline constexpr const char* noSoundHint = " (--nosound plays the show without sound)";
+#endif
 
 // Scales `frames` stereo frames by a gain falling linearly from 1 to 0 over
 // `length` frames, `done` of which have passed; frames past the end are 0.
