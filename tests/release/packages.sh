@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The packages scripts/release.sh makes: each archive holds exactly its files;
+# lintian finds no error in the Debian package, which installs on this system,
+# starts the show from the home folder with the installed music, has its
+# manual page and a valid desktop entry, and is removed again; the Windows
+# programs are stripped and carry an icon and a version; and a second run from
+# other build folders writes the same bytes.
+#   tests/release/packages.sh        (from the clone's top folder, as root or with sudo)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+fail() { echo "FAIL: $*" >&2; exit 1; }
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=scripts/debian-sources.sh
+source scripts/debian-sources.sh
+install_missing lintian desktop-file-utils man-db xvfb xauth xdotool unzip
+version=$(project_version)
+deb=zantor_${version}_amd64.deb
+windows=zantor-$version-windows-x86_64.zip
+web=zantor-$version-web.zip
+source=zantor-$version.tar.gz
+
+bash scripts/release.sh
+first=$(cat dist/SHA256SUMS)
+(cd dist && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
+
+# ---- exactly the files listed ----
+expect_list() { # WHAT, then the actual list on standard input against the arguments
+    local what=$1
+    shift
+    diff <(LC_ALL=C sort) <(printf '%s\n' "$@" | LC_ALL=C sort) >/dev/null ||
+        fail "$what holds other files than listed"
+}
+unzip -Z1 "dist/$windows" | expect_list "$windows" \
+    "zantor-$version/demo.exe" "zantor-$version/demo_windowed.exe" "zantor-$version/zantor.xm" \
+    "zantor-$version/README.txt" "zantor-$version/LICENSE.txt" "zantor-$version/THIRD-PARTY.txt" \
+    "zantor-$version/Zantor without sound.cmd"
+unzip -Z1 "dist/$web" | expect_list "$web" \
+    "zantor-$version-web/index.html" "zantor-$version-web/zantor.js" "zantor-$version-web/zantor.wasm" \
+    "zantor-$version-web/zantor.data" "zantor-$version-web/LICENSE.txt" "zantor-$version-web/THIRD-PARTY.txt"
+tar tzf "dist/$source" | grep -v '/$' | expect_list "$source" $(git ls-files | sed "s|^|zantor-$version/|")
+dpkg-deb -c "dist/$deb" | awk '$1 !~ /^d/ { print $6 }' | expect_list "$deb" \
+    ./usr/games/zantor ./usr/games/zantor-windowed ./usr/games/zantor-capture ./usr/games/zantor-render \
+    ./usr/share/games/zantor/zantor.xm ./usr/share/applications/zantor.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/zantor.png ./usr/share/icons/hicolor/128x128/apps/zantor.png \
+    ./usr/share/icons/hicolor/256x256/apps/zantor.png ./usr/share/man/man6/zantor.6.gz \
+    ./usr/share/man/man6/zantor-windowed.6.gz ./usr/share/man/man6/zantor-capture.6.gz \
+    ./usr/share/man/man6/zantor-render.6.gz ./usr/share/doc/zantor/copyright ./usr/share/doc/zantor/changelog.gz
+unzip -p "dist/$windows" "zantor-$version/README.txt" | grep -q $'\r$' || fail "README.txt has no CRLF line ends"
+
+# ---- the Windows programs: stripped, with an icon and a version ----
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unzip -q "dist/$windows" -d "$work"
+for exe in demo.exe demo_windowed.exe; do
+    file=$work/zantor-$version/$exe
+    ! x86_64-w64-mingw32-objdump -h "$file" | grep -q '\.debug' || fail "$exe is not stripped"
+    resources=$(x86_64-w64-mingw32-windres -i "$file" -O rc 2>/dev/null)
+    grep -q 'ICON' <<<"$resources" || fail "$exe has no icon"
+    grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" || fail "$exe has no version $version"
+done
+
+# ---- the Debian package ----
+lintian "dist/$deb" 2>&1 | grep '^E:' && fail "lintian reports errors"
+$sudo apt-get install -y -qq "./dist/$deb" >/dev/null
+installed=yes
+cleanup() {
+    [ "${installed:-}" = yes ] && $sudo apt-get remove -y -qq zantor >/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+zantor --version | grep -qx "Zantor $version (Linux x86_64) - Norix 1999, re-created" ||
+    fail "zantor --version printed $(zantor --version)"
+man -w zantor >/dev/null || fail "no manual page for zantor"
+desktop-file-validate /usr/share/applications/zantor.desktop || fail "the desktop entry is not valid"
+# The show from a folder without the music: the installed copy plays.
+home=$work/home
+mkdir -p "$home"
+display=:$((RANDOM % 400 + 500))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; cleanup' EXIT
+sleep 1
+(cd "$home" && DISPLAY=$display HOME=$home SDL_AUDIODRIVER=dummy zantor-windowed --nosound >"$work/out" 2>&1) &
+show=$!
+window=""
+for _ in $(seq 1 300); do
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 $show 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "zantor-windowed opened no window from the home folder: $(cat "$work/out")"
+sleep 2
+DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+DISPLAY=$display xdotool key --clearmodifiers Escape
+code=0
+wait $show || code=$?
+[ "$code" -eq 0 ] || fail "zantor-windowed ended with $code: $(cat "$work/out")"
+$sudo apt-get remove -y -qq zantor >/dev/null
+installed=no
+! command -v zantor >/dev/null || fail "zantor is still installed after its removal"
+
+# ---- the same bytes from other build folders ----
+again=$(mktemp -d "$PWD/build/again-XXXX")
+ZANTOR_BUILD_ROOT=$again bash scripts/release.sh >/dev/null
+second=$(cat dist/SHA256SUMS)
+rm -rf "$again"
+[ "$first" = "$second" ] || fail "a second run wrote other bytes:
+$first
+---
+$second"
+echo "packages: passed"
