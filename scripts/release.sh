@@ -27,7 +27,7 @@ build=${ZANTOR_BUILD_ROOT:-build}/package
 data=/usr/share/games/zantor
 cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release -DZANTOR_TESTS=OFF -DZANTOR_DATA_DIR=$data >/dev/null
 cmake --build $build -j"$jobs" --target demo demo_windowed demo_capture demo_render
-stage=$build/deb
+stage=$(realpath -m "$build/deb")
 rm -rf "$stage"
 install -d "$stage/DEBIAN" "$stage/usr/games" "$stage$data" "$stage/usr/share/applications" \
     "$stage/usr/share/man/man6" "$stage/usr/share/doc/zantor"
@@ -72,7 +72,7 @@ shlibs=$(mktemp -d)
 mkdir -p "$shlibs/debian"
 printf 'Source: zantor\n\nPackage: zantor\nArchitecture: any\n' >"$shlibs/debian/control"
 programs=()
-for program in "$root/$stage"/usr/games/*; do programs+=("-e$program"); done
+for program in "$stage"/usr/games/*; do programs+=("-e$program"); done
 depends=$(cd "$shlibs" && dpkg-shlibdeps -O "${programs[@]}" | sed -n 's/^shlibs:Depends=//p')
 rm -rf "$shlibs"
 size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)

@@ -11,8 +11,9 @@
 #endif
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 // The window's icon, 64x64 0xAARRGGBB, from the project's artwork (tools/make_icon).

@@ -70,6 +70,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Debian puts /usr/games on a user's PATH (/etc/profile), not always on root's.
+export PATH=$PATH:/usr/games
 zantor --version | grep -qx "Zantor $version (Linux x86_64) - Norix 1999, re-created" ||
     fail "zantor --version printed $(zantor --version)"
 man -w zantor >/dev/null || fail "no manual page for zantor"
