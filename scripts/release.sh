@@ -41,6 +41,14 @@ install -m 644 scripts/package/zantor.desktop "$stage/usr/share/applications/"
 for size in 48 128 256; do
     install -D -m 644 "assets/icon/zantor-$size.png" "$stage/usr/share/icons/hicolor/${size}x$size/apps/zantor.png"
 done
+# For any other size: the largest picture in an SVG, kept sharp where it is enlarged.
+install -d "$stage/usr/share/icons/hicolor/scalable/apps"
+{
+    echo '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">'
+    printf '<image width="256" height="256" style="image-rendering:pixelated" href="data:image/png;base64,%s"/>\n' \
+        "$(base64 -w0 assets/icon/zantor-256.png)"
+    echo '</svg>'
+} >"$stage/usr/share/icons/hicolor/scalable/apps/zantor.svg"
 date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
 sed "s/@VERSION@/$version/; s/@DATE@/$date/; s|@DATADIR@|$data|" scripts/package/zantor.6.in |
     gzip -9n >"$stage/usr/share/man/man6/zantor.6.gz"

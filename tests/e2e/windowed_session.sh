@@ -36,8 +36,12 @@ expect_minimum_size() {
 expect_identity() {
     local wid
     wid=$(wait_for_window)
-    xprop -id "$wid" WM_CLASS | grep -q '"zantor", "zantor"' || fail "window class: $(xprop -id "$wid" WM_CLASS)"
-    xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "no 64x64 window icon"
+    # Read whole first: grep -q stops reading early, and xprop's broken pipe would fail the test.
+    local class icon
+    class=$(xprop -id "$wid" WM_CLASS)
+    icon=$(xprop -id "$wid" _NET_WM_ICON)
+    grep -q '"zantor", "zantor"' <<<"$class" || fail "window class: $class"
+    grep -q 'Icon (64 x 64)' <<<"$icon" || fail "no 64x64 window icon"
 }
 
 # Expects the show to end within 10 s, with exit code 0 and nothing on standard output.

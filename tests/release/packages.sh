@@ -44,10 +44,12 @@ dpkg-deb -c "dist/$deb" | awk '$1 !~ /^d/ { print $6 }' | expect_list "$deb" \
     ./usr/games/zantor ./usr/games/zantor-windowed ./usr/games/zantor-capture ./usr/games/zantor-render \
     ./usr/share/games/zantor/zantor.xm ./usr/share/applications/zantor.desktop \
     ./usr/share/icons/hicolor/48x48/apps/zantor.png ./usr/share/icons/hicolor/128x128/apps/zantor.png \
-    ./usr/share/icons/hicolor/256x256/apps/zantor.png ./usr/share/man/man6/zantor.6.gz \
+    ./usr/share/icons/hicolor/256x256/apps/zantor.png ./usr/share/icons/hicolor/scalable/apps/zantor.svg \
+    ./usr/share/man/man6/zantor.6.gz \
     ./usr/share/man/man6/zantor-windowed.6.gz ./usr/share/man/man6/zantor-capture.6.gz \
     ./usr/share/man/man6/zantor-render.6.gz ./usr/share/doc/zantor/copyright ./usr/share/doc/zantor/changelog.gz
-unzip -p "dist/$windows" "zantor-$version/README.txt" | grep -q $'\r$' || fail "README.txt has no CRLF line ends"
+readme=$(unzip -p "dist/$windows" "zantor-$version/README.txt")
+grep -q $'\r$' <<<"$readme" || fail "README.txt has no CRLF line ends"
 
 # ---- the Windows programs: stripped, with an icon and a version ----
 work=$(mktemp -d)
@@ -55,7 +57,8 @@ trap 'rm -rf "$work"' EXIT
 unzip -q "dist/$windows" -d "$work"
 for exe in demo.exe demo_windowed.exe; do
     file=$work/zantor-$version/$exe
-    ! x86_64-w64-mingw32-objdump -h "$file" | grep -q '\.debug' || fail "$exe is not stripped"
+    sections=$(x86_64-w64-mingw32-objdump -h "$file")
+    ! grep -q '\.debug' <<<"$sections" || fail "$exe is not stripped"
     resources=$(x86_64-w64-mingw32-windres -i "$file" -O rc 2>/dev/null)
     grep -q 'ICON' <<<"$resources" || fail "$exe has no icon"
     grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" || fail "$exe has no version $version"
