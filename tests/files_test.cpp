@@ -20,17 +20,20 @@ namespace fs = std::filesystem;
 
 TEST(DataFile, TheCurrentFolderFirstThenWhereTheProgramIsInstalled)
 {
+    // A file beside this test program, which is started from another folder.
+    const char* name = "zantor-data-file-probe.xm";
+    const fs::path beside = fs::path(ZANTOR_TEST_PROGRAM_DIR) / name;
+    std::ofstream(beside) << "beside";
     TempFolder folder;
 #ifdef _WIN32
-    // The tests run from the build folder, which keeps a copy beside them.
-    const fs::path beside = fs::path(ZANTOR_BINARY_DIR) / "zantor.xm";
-    EXPECT_EQ(fs::path(os::dataFile("zantor.xm")), beside) << "the program's own folder";
+    EXPECT_EQ(fs::path(os::dataFile(name)), beside) << "the program's own folder";
 #else
-    EXPECT_EQ(os::dataFile("zantor.xm"), "zantor.xm") << "a build that is not installed looks nowhere else";
+    EXPECT_EQ(os::dataFile(name), name) << "a build that is not installed looks nowhere else";
 #endif
-    std::ofstream("zantor.xm") << "here";
-    EXPECT_EQ(os::dataFile("zantor.xm"), "zantor.xm");
+    std::ofstream(name) << "here";
+    EXPECT_EQ(os::dataFile(name), name) << "the current folder first";
     EXPECT_EQ(os::dataFile("no-such-file.xm"), "no-such-file.xm") << "the bare name, for the message";
+    fs::remove(beside);
 }
 
 // Restores an environment variable when it goes.
