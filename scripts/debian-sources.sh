@@ -25,6 +25,18 @@ fetch() {
     return 1
 }
 
+# Fetches the source packages of zlib, libpng, SDL2 and libopenmpt into a
+# fresh folder, removed when the script ends, and enters it.
+fetch_library_sources() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cd "$work"
+    fetch zlib >/dev/null
+    fetch libpng1.6 >/dev/null || apt-get source -qq --download-only --tar-only libpng1.6 >/dev/null 2>&1 || true
+    fetch libsdl2 >/dev/null
+    fetch libopenmpt >/dev/null
+}
+
 # sdl2-<version>_openmpt-<version>, safe as a file name.
 library_versions() {
     local versions

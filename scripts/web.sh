@@ -38,14 +38,8 @@ prefix=${ZANTOR_WEB_CACHE:-$HOME/.cache/zantor}/web-$(library_versions)
 export ZANTOR_WEB_PREFIX=$prefix
 
 if [ ! -f "$prefix/.complete" ]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
     mkdir -p "$prefix"
-    cd "$work"
-    fetch zlib >/dev/null
-    fetch libpng1.6 >/dev/null
-    fetch libsdl2 >/dev/null
-    fetch libopenmpt >/dev/null
+    fetch_library_sources
     flags="-O2 -ffp-contract=off"
 
     tar xf zlib_*.orig.tar.*

@@ -28,14 +28,8 @@ host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 
 if [ ! -f "$prefix/.complete" ]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
     mkdir -p "$prefix"
-    cd "$work"
-    fetch zlib >/dev/null
-    fetch libpng1.6 >/dev/null || apt-get source -qq --download-only --tar-only libpng1.6 >/dev/null 2>&1 || true
-    fetch libsdl2 >/dev/null
-    fetch libopenmpt >/dev/null
+    fetch_library_sources
 
     tar xf zlib_*.orig.tar.*
     (cd zlib-*/ && for c in *.c; do $CC -O2 -c "$c"; done && $AR rcs libz.a ./*.o &&
