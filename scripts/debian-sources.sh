@@ -2,6 +2,11 @@
 # libraries the cross builds make static, a name for the cache folder that
 # changes with their versions, the project's version and reproducible zips.
 
+# apt as root, through sudo for anyone else, asking nothing.
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
 # Source packages need a deb-src entry beside the deb one.
 ensure_deb_src() {
     if [ -z "$(apt-cache showsrc libsdl2 2>/dev/null)" ]; then

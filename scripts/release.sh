@@ -10,11 +10,7 @@
 #   scripts/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 jobs=$(nproc)
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
 # shellcheck source=scripts/debian-sources.sh
 source scripts/debian-sources.sh
 bash scripts/install-deps.sh play

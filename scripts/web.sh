@@ -18,9 +18,6 @@ case "$mode" in
     *) echo "usage: scripts/web.sh [--test|--serve]" >&2; exit 2 ;;
 esac
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
 # shellcheck source=scripts/debian-sources.sh
 source scripts/debian-sources.sh
 packages=(emscripten nodejs cmake make pkg-config autoconf automake libtool autotools-dev dpkg-dev zip python3)

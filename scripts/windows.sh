@@ -13,9 +13,6 @@ root=$(pwd)
 jobs=$(nproc)
 runTests=${1:-}
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
 # shellcheck source=scripts/debian-sources.sh
 source scripts/debian-sources.sh
 install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev cmake make \

@@ -166,6 +166,9 @@ public:
     {
         for (int i = 0; i < 256; ++i)
             colours_[static_cast<std::size_t>(i)] = 0xFF000000u | (palette[i] & 0x00FFFFFFu);
+#ifndef __EMSCRIPTEN__
+        mappedFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+#endif
     }
 
     void present(const std::uint8_t* frame) override
@@ -206,13 +209,11 @@ public:
         const double ratio = emscripten_get_device_pixel_ratio();
         const Scaling s = chooseScaling(std::max(1, static_cast<int>(std::lround(pageW * ratio))),
                                         std::max(1, static_cast<int>(std::lround(pageH * ratio))), maxTextureSize_);
-        if (s.stageW != scaledW_ || s.stageH != scaledH_ || s.pictureW != pictureW_ || s.pictureH != pictureH_) {
+        if (s.stageW != laidOut_.stageW || s.stageH != laidOut_.stageH || s.pictureW != laidOut_.pictureW ||
+            s.pictureH != laidOut_.pictureH) {
             SDL_SetWindowSize(window_, s.stageW, s.stageH);
             emscripten_set_element_css_size(canvasElement, s.pictureW / ratio, s.pictureH / ratio);
-            scaledW_ = s.stageW;
-            scaledH_ = s.stageH;
-            pictureW_ = s.pictureW;
-            pictureH_ = s.pictureH;
+            laidOut_ = s;
         }
         SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
@@ -227,10 +228,13 @@ public:
         if (surface == nullptr)
             fail("cannot draw into the window");
         const Scaling s = chooseScaling(surface->w, surface->h, unlimitedStage);
-        for (std::size_t i = 0; i < colours_.size(); ++i) {
-            const std::uint32_t c = colours_[i];
-            mapped_[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                                    static_cast<Uint8>(c));
+        if (surface->format->format != mappedFormat_) {
+            for (std::size_t i = 0; i < colours_.size(); ++i) {
+                const std::uint32_t c = colours_[i];
+                mapped_[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                                        static_cast<Uint8>(c));
+            }
+            mappedFormat_ = surface->format->format;
         }
         const int right = s.pictureX + s.pictureW;
         const int bottom = s.pictureY + s.pictureH;
@@ -412,8 +416,7 @@ private:
     // The page's elements: the area the picture fills, and SDL's canvas.
     static constexpr const char* pageElement = "#page";
     static constexpr const char* canvasElement = "#canvas";
-    int pictureW_ = 0;
-    int pictureH_ = 0;
+    Scaling laidOut_{}; // the canvas's size and shown size, as last set
 #endif
 
     bool videoStarted_ = false;
@@ -425,7 +428,8 @@ private:
     // The window surface's stage is the processor's own: no texture limit.
     static constexpr int unlimitedStage = 1 << 20;
     PictureScaler scaler_;
-    std::array<std::uint32_t, 256> mapped_{}; // the palette in the window surface's format
+    std::array<std::uint32_t, 256> mapped_{}; // the palette in the window surface's format,
+    Uint32 mappedFormat_ = SDL_PIXELFORMAT_UNKNOWN; // that one (unknown: to be mapped again)
 #endif
     SDL_Rect windowed_{};
     int maxTextureSize_ = 4096;

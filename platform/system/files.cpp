@@ -85,8 +85,8 @@ std::string dataFile(const char* name)
         return installed;
 #endif
 #ifdef _WIN32
-    if (const std::string beside = programFolder() + name; programFolder() != "" && exists(beside))
-        return beside;
+    if (const std::string folder = programFolder(); !folder.empty() && exists(folder + name))
+        return folder + name;
 #endif
     return name;
 }

@@ -9,9 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 fail() { echo "FAIL: $*" >&2; exit 1; }
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
 # shellcheck source=scripts/debian-sources.sh
 source scripts/debian-sources.sh
 install_missing lintian desktop-file-utils man-db xvfb xauth xdotool unzip
