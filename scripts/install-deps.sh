@@ -7,7 +7,7 @@ packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev
 if [ "${1:-test}" = test ]; then
     packages+=(
         libfreetype-dev fonts-dejavu-core
-        libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev
+        libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev libebur128-dev fluid-soundfont-gm
         libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
         xvfb xauth xdotool x11-utils imagemagick python3 python3-pil binutils
     )

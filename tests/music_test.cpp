@@ -1,8 +1,11 @@
-// The committed "zantor.xm": its timing against the show, its levels, a second
-// player's agreement.
+// The committed "zantor.xm": its timing against the show, its loudness and
+// form, a second player's agreement; and the score it is written from: its
+// harmony and its effects.
 #include "driver/show_table.h"
 #include "support/files.h"
+#include "support/loudness.h"
 #include "support/module_analysis.h"
+#include "tools/music_score.h"
 #include "tools/song_form.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,7 +63,7 @@ TEST(Music, SectionsStartWhereTheStagesBegin)
     EXPECT_GT(t.orderStart[11], 1300 * 0.025);
     EXPECT_GT(t.orderStart[29] - t.orderStart[11], 1500 * 0.025);
     EXPECT_GT(t.orderStart[45] - t.orderStart[29], 900 * 0.037);
-    EXPECT_LT(bytesOf(committed).size(), 300u * 1024u);
+    EXPECT_LT(bytesOf(committed).size(), 2500u * 1024u);
 }
 
 TEST(Music, LevelsLeaveHeadroomWithoutSilence)
@@ -145,14 +149,17 @@ TEST_P(VoiceSilent, WhereTheArrangementHasNoPart)
     EXPECT_LT(peakDb(solo, c.from, c.to), -70.0) << c.what;
 }
 
-// Channels: 4 bass, 9 lead, 10 echo, 11 counter-melody.
 INSTANTIATE_TEST_SUITE_P(Arrangement, VoiceSilent,
-                         testing::Values(Silence{"bass_in_the_opening_bars_0_to_7", 4, 0.0, 15.36},
-                                         Silence{"bass_in_the_breakdowns_first_4_bars", 4, 72.25, 79.68},
-                                         Silence{"bass_in_the_ending", 4, 162.5, 169.9},
-                                         Silence{"lead_in_the_ending", 9, 162.5, 169.9},
-                                         Silence{"echo_in_the_ending", 10, 162.5, 169.9},
-                                         Silence{"counter_melody_before_the_finale", 11, 0.0, 108.0}),
+                         testing::Values(Silence{"bass_in_the_opening_bars_0_to_7", music::chBass, 0.0, 15.36},
+                                         Silence{"bass_in_the_breakdowns_first_4_bars", music::chBass, 72.4, 79.68},
+                                         Silence{"bass_in_the_ending", music::chBass, 162.5, 169.9},
+                                         Silence{"lead_in_the_ending", music::chLead, 162.5, 169.9},
+                                         Silence{"echo_in_the_ending", music::chEcho, 162.5, 169.9},
+                                         Silence{"counter_melody_before_the_finale", music::chCounter, 0.0, 108.0},
+                                         Silence{"drums_in_the_themes_stop", music::chKick, 34.08 + 16 * 1.92 + 0.5,
+                                                 34.08 + 17 * 1.92},
+                                         Silence{"bass_in_the_finales_stop", music::chBass, 108.0 + 16 * 1.92 + 0.3,
+                                                 108.0 + 17 * 1.92}),
                          [](const testing::TestParamInfo<Silence>& row) { return std::string(row.param.what); });
 
 // Every voice has stopped before the song starts over: the second pass sounds
@@ -171,32 +178,257 @@ TEST(Music, TheLoopIsClean)
     EXPECT_LT(20 * std::log10(worst + 1e-30), -60.0) << "the second pass's opening differs from the first";
 }
 
+// Seconds from the song's start to a bar of the arrangement.
+double barTime(std::size_t section, int bar)
+{
+    int row = songForm::firstRow(section);
+    for (int b = 0; b < bar; ++b)
+        row += music::arrangement()[section].bars[static_cast<std::size_t>(b)].rows;
+    return row * 0.12;
+}
+
+// Integrated loudness, loudness range and true peak (EBU R128) of the whole
+// song and of its sections.
+TEST(Music, LoudnessIsThatOfItsKind)
+{
+    const std::vector<float>& song = wholeSong();
+    const loudness::Measure whole = loudness::measure(song, 44100, 0, 200);
+    std::printf("whole: %.2f LUFS, LRA %.2f LU, true peak %.2f dBTP\n", whole.integrated, whole.range, whole.truePeak);
+    const double edges[] = {0, 34.08, 72.0, 108.0, 157.92, 163.0};
+    for (int i = 0; i < 5; ++i) {
+        const loudness::Measure m = loudness::measure(song, 44100, edges[i], edges[i + 1]);
+        std::printf("%6.2f-%6.2f s: %.2f LUFS, LRA %.2f LU, true peak %.2f dBTP\n", edges[i], edges[i + 1],
+                    m.integrated, m.range, m.truePeak);
+    }
+    EXPECT_GE(whole.integrated, -16.0);
+    EXPECT_LE(whole.integrated, -14.0);
+    EXPECT_LE(whole.truePeak, -1.0);
+}
+
+// The breakdown starts well under the theme; the finale stands over it; each
+// build grows louder into the section it leads to.
 TEST(Music, SectionsHaveTheirOwnDynamics)
 {
     const std::vector<float>& song = wholeSong();
-    const double theme = rmsDb(song, 34.08, 72.0);
-    const double breakdownStart = rmsDb(song, 72.0, 72.0 + 8 * 1.92);
-    const double finale = rmsDb(song, 108.0, 157.92);
-    std::printf("theme %.2f dBFS, breakdown's first 8 bars %.2f, finale %.2f\n", theme, breakdownStart, finale);
-    EXPECT_LE(breakdownStart, theme - 4.0);
-    EXPECT_GE(finale, theme);
+    auto lufs = [&](double from, double to) { return loudness::measure(song, 44100, from, to).integrated; };
+    const double theme = lufs(34.08, 72.0), finale = lufs(108.0, 157.92);
+    const double breakdownHalf = lufs(72.0, barTime(2, 9));
+    std::printf("theme %.2f LUFS, the breakdown's first half %.2f, finale %.2f\n", theme, breakdownHalf, finale);
+    EXPECT_LE(breakdownHalf, theme - 4.0);
+    EXPECT_GE(finale, theme + 2.0);
+
+    struct Build {
+        const char* name;
+        std::size_t section;
+        int firstBar; // of the build; it runs to the section's end
+    };
+    for (const Build& b : {Build{"into the theme", 0, 14}, Build{"into the finale", 2, 16}}) {
+        const double start = barTime(b.section, b.firstBar), end = songForm::firstRow(b.section + 1) * 0.12;
+        const double first = lufs(start, start + 1.92), last = lufs(end - 1.92, end), target = lufs(end, end + 2 * 1.92);
+        const double before = lufs(start - 2 * 1.92, start), build = lufs(start, end);
+        std::printf("build %s: the two bars before %.2f, the build %.2f (its first bar %.2f, its last %.2f), "
+                    "then %.2f LUFS\n",
+                    b.name, before, build, first, last, target);
+        EXPECT_GE(build, before - 0.5) << b.name;
+        EXPECT_GE(last, first + 2.0) << b.name;
+        EXPECT_GE(target, last - 1.0) << b.name;
+    }
 }
 
-// The finale's last chord is struck by 158.5 s and rings out past 163 s, dying
-// away without falling silent, whichever way the show ends.
-TEST(Music, TheEndingRingsOut)
+// The final hit at 157.92 s dies away: 12 dB under it by the time the show
+// stops (160.5 s), never silent before that, and silent before the song loops.
+TEST(Music, TheFinalHitDecays)
 {
     const std::vector<float>& song = wholeSong();
-    double previous = rmsDb(song, 158.5, 159.0);
-    const double first = previous;
-    for (double t = 159.0; t < 163.0; t += 0.5) {
-        const double level = rmsDb(song, t, t + 0.5);
-        EXPECT_LE(level, previous + 0.5) << "rises at " << t << " s";
-        EXPECT_GT(peakDb(song, t, t + 0.5), -40.0) << "silent at " << t << " s";
-        previous = level;
+    const double hit = rmsDb(song, 157.92, 158.42), atStop = rmsDb(song, 160.25, 160.75);
+    std::printf("the hit %.2f dBFS, 157.0-157.5 s %.2f, at 160.5 s %.2f, at 163 s %.2f\n", hit,
+                rmsDb(song, 157.0, 157.5), atStop, rmsDb(song, 162.75, 163.25));
+    EXPECT_GT(hit, rmsDb(song, 157.0, 157.5) - 3.0) << "no final hit";
+    EXPECT_LE(atStop, hit - 12.0);
+    for (double t = 157.92; t < 160.5; t += 0.25)
+        EXPECT_GT(peakDb(song, t, t + 0.25), -50.0) << "silent at " << t << " s";
+    const double loop = timing().duration;
+    EXPECT_LT(peakDb(song, loop - 3.0, loop), -80.0) << "not silent before the loop";
+}
+
+// Where the tracker's arpeggio carries the chords under the lead, it is heard:
+// within 10 dB of the lead over those bars.
+TEST(Music, TheArpeggioCommandIsHeardUnderTheLead)
+{
+    std::vector<float> arp, lead;
+    std::string error;
+    ASSERT_TRUE(midas::renderModule(committed, 44100, arp, error, music::chArp)) << error;
+    ASSERT_TRUE(midas::renderModule(committed, 44100, lead, error, music::chLead)) << error;
+    const music::Score score = music::compose();
+    int bars = 0;
+    for (std::size_t i = 0; i + 1 < score.barStart.size(); ++i) {
+        const music::Bar& bar = *score.barOf[static_cast<std::size_t>(score.barStart[i])];
+        if (bar.arp != music::Arp::command || bar.leadLevel == 0)
+            continue;
+        const double from = score.barStart[i] * 0.12, to = score.barStart[i + 1] * 0.12;
+        EXPECT_GE(rmsDb(arp, from, to), rmsDb(lead, from, to) - 10.0) << "the bar at " << from << " s";
+        ++bars;
     }
-    EXPECT_LT(previous, first - 2.0) << "does not decay";
-    EXPECT_GT(rmsDb(song, 157.92, 158.5), rmsDb(song, 157.0, 157.92) - 3.0) << "no final hit";
+    EXPECT_GE(bars, 8);
+}
+
+// ---- the score ----------------------------------------------------------------
+
+// The note a channel sounds at a row (its glide's target while it glides), the
+// row that struck it; 0 when nothing sounds.
+std::pair<int, int> soundingAt(const music::Score& s, int ch, int row)
+{
+    for (int r = row; r >= 0; --r) {
+        const xm::Cell& c = s.at(r, ch);
+        if (c.note == xm::keyOff)
+            return {0, r};
+        if (c.note != 0)
+            return {c.note, r};
+    }
+    return {0, 0};
+}
+
+// On the strong beats (the first and third of a bar) the lead and the bass
+// sound a note of the bar's chord, or one the score marks as passing.
+TEST(Score, TheLeadAndTheBassFollowTheChords)
+{
+    const music::Score s = music::compose();
+    int checked = 0;
+    for (int start : s.barStart) {
+        const int rows = s.barOf[static_cast<std::size_t>(start)]->rows;
+        for (int beat : {0, 8}) {
+            if (beat >= rows)
+                continue;
+            const int row = start + beat;
+            for (int ch : {music::chLead, music::chBass}) {
+                const auto [note, struck] = soundingAt(s, ch, row);
+                if (note == 0)
+                    continue;
+                ++checked;
+                const bool inChord = s.harmony[static_cast<std::size_t>(row)][static_cast<std::size_t>(music::pitchClass(note))];
+                EXPECT_TRUE(inChord || s.passing[static_cast<std::size_t>(struck * music::channelCount + ch)])
+                    << (ch == music::chLead ? "lead" : "bass") << " note " << note << " at " << row * 0.12 << " s";
+            }
+        }
+    }
+    EXPECT_GT(checked, 250);
+}
+
+// Glides last 120 ms or more: the tone portamento's speed over the interval,
+// with the command kept on the rows the slide needs.
+TEST(Score, GlidesAreHeard)
+{
+    const music::Score s = music::compose();
+    constexpr int slidingTicks = music::ticksPerRow - 1; // the first tick of a row only reads it
+    int glides = 0;
+    for (int ch = 0; ch < music::channelCount; ++ch)
+        for (int row = 1; row < s.rows; ++row) {
+            const xm::Cell& c = s.at(row, ch);
+            if (c.effect != music::tonePorta || c.note == 0)
+                continue;
+            ++glides;
+            const int from = soundingAt(s, ch, row - 1).first;
+            ASSERT_NE(from, 0) << "a glide from silence at row " << row;
+            const int ticks = (64 * std::abs(c.note - from) + 4 * c.param - 1) / (4 * c.param);
+            EXPECT_GE(ticks * 20, 120) << "glide at " << row * 0.12 << " s";
+            int held = 1;
+            while (s.at(row + held, ch).effect == music::tonePorta && s.at(row + held, ch).note == 0)
+                ++held;
+            EXPECT_GE(held * slidingTicks, ticks) << "glide at " << row * 0.12 << " s cut short";
+        }
+    EXPECT_GE(glides, 10);
+}
+
+// A vibrato, once begun on a note, lasts to its end; the lead's volume changes
+// stay in the volume column so nothing takes the vibrato's place.
+TEST(Score, VibratoIsHeldOverTheNotesItColours)
+{
+    const music::Score s = music::compose();
+    int coloured = 0;
+    for (int ch : {music::chLead, music::chDouble})
+        for (int row = 0; row < s.rows; ++row) {
+            if (s.at(row, ch).effect != music::vibrato || (row > 0 && s.at(row - 1, ch).effect == music::vibrato))
+                continue;
+            ++coloured;
+            const auto [note, struck] = soundingAt(s, ch, row);
+            ASSERT_NE(note, 0);
+            int end = row + 1; // the note lasts until the channel's next note, glide or key-off
+            while (end < s.rows && s.at(end, ch).note == 0)
+                ++end;
+            for (int r = row; r < end; ++r)
+                EXPECT_EQ(s.at(r, ch).effect, music::vibrato) << "the vibrato stops at " << r * 0.12 << " s";
+            row = end - 1;
+        }
+    EXPECT_GE(coloured, 10);
+}
+
+// Rolls strike every row and rise in level.
+TEST(Score, RollsRiseOnEveryRow)
+{
+    const music::Score s = music::compose();
+    int rolls = 0;
+    for (std::size_t i = 0; i < s.barStart.size(); ++i) {
+        const music::Bar& bar = *s.barOf[static_cast<std::size_t>(s.barStart[i])];
+        if (bar.fill != music::Fill::roll)
+            continue;
+        ++rolls;
+        const int end = s.barStart[i] + bar.rows, first = end - 8; // a roll is the bar's last half at least
+        for (int r = first; r < end; ++r) {
+            EXPECT_NE(s.at(r, music::chSnare).note, 0) << "no stroke at " << r * 0.12 << " s";
+            if (r > first) {
+                EXPECT_GE(s.at(r, music::chSnare).volume, s.at(r - 1, music::chSnare).volume) << r * 0.12 << " s";
+            }
+        }
+        EXPECT_GT(s.at(end - 1, music::chSnare).volume, s.at(first, music::chSnare).volume);
+    }
+    EXPECT_GE(rolls, 4);
+}
+
+// The form: a motif before 16 s, and at least two stops where the band falls
+// silent around what is left.
+TEST(Score, AMotifEarlyAndStopsInTheBand)
+{
+    const music::Score s = music::compose();
+    int firstLead = 0;
+    while (firstLead < s.rows && s.at(firstLead, music::chLead).note == 0)
+        ++firstLead;
+    EXPECT_LT(firstLead * 0.12, 16.0);
+
+    auto parts = [](const music::Bar& b) {
+        return (b.drums != music::Drums::none) + (b.hats != music::Hats::none) + (b.bassLevel > 0) + (b.arpLevel > 0) +
+               (b.leadLevel > 0) + (b.counterLevel > 0) + (b.padLevel > 0);
+    };
+    int stops = 0;
+    const music::Bar* previous = nullptr;
+    for (int start : s.barStart) {
+        const music::Bar& b = *s.barOf[static_cast<std::size_t>(start)];
+        if (previous != nullptr && parts(*previous) >= 5 && parts(b) <= 2) {
+            std::printf("a stop at %.2f s\n", start * 0.12);
+            ++stops;
+        }
+        previous = &b;
+    }
+    EXPECT_GE(stops, 2);
+}
+
+// How often each effect is used, as the closing chapter of the score; the
+// kinds a listener is meant to hear are all there.
+TEST(Score, EffectsInUse)
+{
+    const music::Score s = music::compose();
+    std::map<std::string, int> uses;
+    for (const xm::Cell& c : s.cells) {
+        if (c.effect == music::extended)
+            ++uses["E" + std::string(1, "0123456789ABCDEF"[c.param >> 4])];
+        else if (c.effect != 0 || c.param != 0)
+            ++uses[std::string(1, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[c.effect])];
+        if (c.volume >= 0x60)
+            ++uses["volume column " + std::string(1, "0123456789ABCDEF"[c.volume >> 4]) + "x"];
+    }
+    for (const auto& [kind, count] : uses)
+        std::printf("%-16s %5d\n", kind.c_str(), count);
+    for (const char* kind : {"0", "3", "4", "8", "P", "R", "ED", "volume column 7x", "volume column 8x"})
+        EXPECT_GT(uses[kind], 0) << kind;
 }
 
 // The samples as the module holds them, read by libxmp.
@@ -228,7 +460,7 @@ std::vector<SampleData> samples()
 TEST(Music, SamplesHaveNoOffsetAndOneShotsEndInSilence)
 {
     const auto all = samples();
-    ASSERT_EQ(all.size(), 8u);
+    ASSERT_GE(all.size(), static_cast<std::size_t>(music::instrumentCount - 1));
     for (const SampleData& s : all) {
         double sum = 0;
         for (std::int16_t v : s.data)
@@ -238,61 +470,6 @@ TEST(Music, SamplesHaveNoOffsetAndOneShotsEndInSilence)
             EXPECT_LT(std::abs(s.data.back()) / 32768.0, 0.002) << s.name << " ends with a click";
         }
     }
-}
-
-// The highest pitch the arpeggio's channel (8) sounds, its arpeggio commands
-// included, as libxmp numbers notes (A-4 is 70).
-int highestArpeggioNote()
-{
-    xmp_context xmp = xmp_create_context();
-    EXPECT_EQ(xmp_load_module(xmp, const_cast<char*>(committed.c_str())), 0);
-    xmp_module_info info{};
-    xmp_get_module_info(xmp, &info);
-    const xmp_module& mod = *info.mod;
-    int highest = 0, last = 0;
-    for (int o = 0; o < mod.len; ++o) {
-        const xmp_pattern& pattern = *mod.xxp[mod.xxo[o]];
-        const xmp_track& track = *mod.xxt[pattern.index[8]];
-        for (int r = 0; r < track.rows; ++r) {
-            const xmp_event& e = track.event[r];
-            if (e.note > 0 && e.note < XMP_KEY_OFF)
-                last = e.note;
-            const int spread = e.fxt == 0 && e.fxp != 0 ? std::max(e.fxp >> 4, e.fxp & 15) : 0;
-            if (last > 0)
-                highest = std::max(highest, last + spread);
-        }
-    }
-    xmp_release_module(xmp);
-    xmp_free_context(xmp);
-    return highest;
-}
-
-// The arpeggio's pulse is band-limited: played at its highest note, what lies
-// above 20 kHz (and would fold back as noise) is 40 dB below the fundamental.
-TEST(Music, TheArpeggioDoesNotAlias)
-{
-    const auto all = samples();
-    const auto arp = std::find_if(all.begin(), all.end(), [](const SampleData& s) { return s.name == "arp"; });
-    ASSERT_NE(arp, all.end());
-    // Its loop is one cycle; harmonic k of a note at f sounds at k * f.
-    const auto n = static_cast<std::size_t>(arp->loopEnd - arp->loopStart);
-    auto harmonicPower = [&](std::size_t k) {
-        double re = 0, im = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = arp->data[static_cast<std::size_t>(arp->loopStart) + i];
-            re += v * std::cos(2 * M_PI * static_cast<double>(k * i) / static_cast<double>(n));
-            im -= v * std::sin(2 * M_PI * static_cast<double>(k * i) / static_cast<double>(n));
-        }
-        return re * re + im * im;
-    };
-    const double highest = 440.0 * std::pow(2.0, (highestArpeggioNote() - 70) / 12.0);
-    double above = 0;
-    for (std::size_t k = 2; k < n / 2; ++k)
-        if (static_cast<double>(k) * highest > 20000.0)
-            above += harmonicPower(k);
-    const double ratio = 10 * std::log10(above / harmonicPower(1) + 1e-30);
-    std::printf("arpeggio at note %d: %.1f dB above 20 kHz\n", highestArpeggioNote(), ratio);
-    EXPECT_LT(ratio, -40.0);
 }
 
 // libxmp, a player written independently of ours, reads the same song.

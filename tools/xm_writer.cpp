@@ -85,9 +85,15 @@ void writeInstrument(Bytes& out, const Instrument& ins)
     out.u32(headerSize);
     out.text(ins.name, 22, '\0');
     out.u8(0);
-    out.u16(ins.sample.empty() ? 0 : 1);
+    if (ins.samples.size() > 16)
+        throw std::invalid_argument("an instrument holds at most 16 samples");
+    out.u16(static_cast<unsigned>(ins.samples.size()));
     out.u32(40);
-    out.zeros(96); // every note plays sample 0
+    for (std::uint8_t s : ins.keymap) {
+        if (!ins.samples.empty() && s >= ins.samples.size())
+            throw std::invalid_argument("a note of " + ins.name + " names a sample it does not have");
+        out.u8(s);
+    }
     writeEnvelopePoints(out, ins.volumeEnvelope);
     writeEnvelopePoints(out, Envelope{});
     out.u8(static_cast<unsigned>(ins.volumeEnvelope.points.size()));
@@ -112,23 +118,24 @@ void writeInstrument(Bytes& out, const Instrument& ins)
     out.u16(ins.fadeout);
     out.zeros(start + headerSize - out.data.size());
 
-    if (ins.sample.empty())
-        return;
-    const auto bytes = static_cast<std::uint32_t>(ins.sample.size() * 2);
-    out.u32(bytes);
-    out.u32(ins.loopStart * 2);
-    out.u32(ins.loopLength * 2);
-    out.u8(ins.volume);
-    out.u8(static_cast<std::uint8_t>(ins.finetune));
-    out.u8(static_cast<unsigned>(ins.loop) | 0x10);
-    out.u8(ins.panning);
-    out.u8(static_cast<std::uint8_t>(ins.relativeNote));
-    out.u8(0);
-    out.text(ins.name, 22, '\0');
-    std::int16_t previous = 0;
-    for (std::int16_t s : ins.sample) {
-        out.u16(static_cast<std::uint16_t>(static_cast<std::uint16_t>(s) - static_cast<std::uint16_t>(previous)));
-        previous = s;
+    for (const Sample& s : ins.samples) {
+        out.u32(static_cast<std::uint32_t>(s.data.size() * 2));
+        out.u32(s.loopStart * 2);
+        out.u32(s.loopLength * 2);
+        out.u8(s.volume);
+        out.u8(static_cast<std::uint8_t>(s.finetune));
+        out.u8(static_cast<unsigned>(s.loop) | 0x10);
+        out.u8(s.panning);
+        out.u8(static_cast<std::uint8_t>(s.relativeNote));
+        out.u8(0);
+        out.text(s.name, 22, '\0');
+    }
+    for (const Sample& s : ins.samples) {
+        std::int16_t previous = 0;
+        for (std::int16_t v : s.data) {
+            out.u16(static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) - static_cast<std::uint16_t>(previous)));
+            previous = v;
+        }
     }
 }
 

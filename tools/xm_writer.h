@@ -1,7 +1,9 @@
 #pragma once
 // Writes FastTracker-2-style extended modules (version 0x0104) from a song
-// description: packed patterns, one sample per instrument, volume envelopes,
+// description: packed patterns, instruments of one or more samples (a sample
+// for each range of notes), volume envelopes,
 // delta-coded 16-bit sample data.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -35,9 +37,9 @@ struct Envelope {
 
 enum class Loop { none = 0, forward = 1, pingPong = 2 };
 
-struct Instrument {
+struct Sample {
     std::string name;
-    std::vector<std::int16_t> sample;
+    std::vector<std::int16_t> data;
     Loop loop = Loop::none;
     std::uint32_t loopStart = 0;  // in samples
     std::uint32_t loopLength = 0; // in samples
@@ -45,6 +47,12 @@ struct Instrument {
     std::int8_t finetune = 0;
     std::uint8_t panning = 128;
     std::int8_t relativeNote = 0;
+};
+
+struct Instrument {
+    std::string name;
+    std::vector<Sample> samples;
+    std::array<std::uint8_t, 96> keymap{}; // the sample (index into samples) each note plays, C-0 first
     Envelope volumeEnvelope;
     std::uint16_t fadeout = 0;
     // Auto-vibrato: waveform (0 sine), ticks to reach full depth, depth, speed.

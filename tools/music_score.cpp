@@ -1,0 +1,703 @@
+#include "tools/music_score.h"
+
+#include "tools/song_form.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace music {
+namespace {
+
+constexpr int padVoices = chPad4 - chPad1 + 1;
+
+// ---- the lines ----------------------------------------------------------------
+// The theme over Am F C G, its last bar for a phrase's end, its second half,
+// and the answer over Dm Am E7 Am (filled in for its second statement).
+const char* const themeA[4] = {
+    "A4 . . . C5 . E5 . . . D5 . C5 . B4 .",
+    "C5 . . . A4 . . . F4 . . . A4 . C5 .",
+    "E5 . . . G5 . E5 . D5' . . . C5 . D5 .",
+    "B4 . . . . . G4 . A4' . B4 . D5 . . ^",
+};
+const char* const themeAEnd = "D5 . . . B4 . . . G4 . . . /A4 . . ^";
+const char* const themeB[4] = {
+    "E5 . D5 . C5 . . . A4 . B4 . C5 . E5 .",
+    "F5 . . . /E5 . . . C5 . . . A4 . C5 .",
+    "G5 . . . E5 . C5 . D5' . . . /E5 . . .",
+    "D5 . . . B4 . G4 . B4 . . . D5 . . ^",
+};
+const char* const answer[4] = {
+    "F5 . . . E5 . D5 . . . A4 . . . . ^",
+    "E5 . . . C5 . . . A4 . . . C5 . E5 .",
+    "D5 . . . B4 . . . G#4 . . . B4 . . ^",
+    "A4 . . . /C5 . . . /A4 . . . . . . ^",
+};
+const char* const answerB[4] = {
+    "F5 . E5 . D5 . . . A4 . . . /D5 . . ^",
+    "E5 . . . /C5 . . . A4 . C5 . E5 . . .",
+    "D5 . . . B4 . G#4 . . . B4 . /E5 . . ^",
+    "C5 . . . B4 . . . A4 . . . . . . ^",
+};
+// Half notes under the theme, for the finale's strings.
+const char* const counterLine[4] = {
+    "E4 . . . . . . . C4 . . . . . . .",
+    "C4 . . . . . . . A3 . . . . . . .",
+    "G4 . . . . . . . E4 . . . . . . .",
+    "D4 . . . . . . . B3 . . . . . F#4 ^",
+};
+// The motif the opening hints at: the theme's third bar, slowed.
+const char* const motif[4] = {
+    "E5 . . . . . G5 . . . E5 . . . . .",
+    "C5 . . . . . . . . . . . ^ . . .",
+    "D5 . . . . . B4 . . . G4 . . . . .",
+    "D5 . . . . . . . . . . . ^ . . .",
+};
+
+using D = Drums;
+using H = Hats;
+using B = Bass;
+using A = Arp;
+using F = Fill;
+
+// A bar of the whole band, the lead over it.
+Bar band(const char* chord, const char* line, int leadShift, int leadLevel, D drums, H hats, int drumLevel, B bass,
+         int bassLevel, int padLevel, A arp, int arpLevel)
+{
+    Bar b{chord};
+    b.lead = line;
+    b.leadShift = leadShift;
+    b.leadLevel = *line != '\0' ? leadLevel : 0;
+    b.drums = drums;
+    b.hats = hats;
+    b.drumLevel = drumLevel;
+    b.bass = bass;
+    b.bassLevel = bassLevel;
+    b.padLevel = padLevel;
+    b.arp = arp;
+    b.arpLevel = arpLevel;
+    return b;
+}
+
+template <typename Change> Bar with(Bar b, Change change)
+{
+    change(b);
+    return b;
+}
+
+std::vector<Section> buildArrangement()
+{
+    const char* const fourChords[4] = {"Am", "F", "C", "G"};
+    const char* const answerChords[4] = {"Dm", "Am", "E7", "Am"};
+    std::vector<Section> song;
+
+    // ---- opening: strings alone, the motif, then the band joins bar by bar
+    std::vector<Bar> o;
+    const char* const openingChords[17] = {"Am", "Am", "F", "F", "C", "C", "G", "G", "Am",
+                                           "Am", "F", "F", "Dm", "Dm", "E7", "E7", "E7"};
+    for (int bar = 0; bar < 17; ++bar) {
+        Bar b{openingChords[bar]};
+        b.padLevel = bar < 8 ? 46 : 54;
+        b.swell = bar == 0;
+        if (bar >= 3 && bar < 8) {
+            b.arp = A::command;
+            b.arpLevel = 36 + 3 * (bar - 3);
+        }
+        if (bar >= 4 && bar < 8) {
+            b.lead = motif[bar - 4];
+            b.leadLevel = 44;
+        }
+        if (bar == 7) {
+            b.fill = F::toms;
+            b.fillLevel = 46;
+        }
+        if (bar >= 8) { // the band joins, then builds over the dominant into the theme
+            const int build = std::max(0, bar - 14);
+            b.arp = A::sixteenths;
+            b.arpLevel = bar < 14 ? 48 : 42 + 6 * build;
+            b.padLevel = bar < 14 ? 50 : 44 + 6 * build;
+            b.hats = bar >= 14 ? H::sixteenths : H::eighths;
+            b.drumLevel = bar < 14 ? 52 : 40 + 10 * build;
+            b.drums = bar >= 16 ? D::drive : bar >= 12 ? D::backbeat : bar >= 10 ? D::halfTime : D::none;
+            b.bass = bar >= 16 ? B::octaves : bar >= 12 ? B::walking : B::roots;
+            b.bassLevel = bar < 14 ? 54 : 48 + 6 * build;
+        }
+        if (bar == 16) {
+            b.fill = F::roll;
+            b.fillLevel = 60;
+        }
+        o.push_back(b);
+    }
+    o.push_back(with(band("E7", "", 0, 0, D::drive, H::sixteenths, 56, B::octaves, 56, 52, A::sixteenths, 52), [](Bar& b) {
+        b.rows = 12;
+        b.fill = F::roll;
+        b.fillLevel = 62;
+    }));
+    song.push_back({"opening", o});
+
+    // ---- theme: the band, the theme twice and its second half, a stop, a build
+    std::vector<Bar> t;
+    for (int bar = 0; bar < 16; ++bar) {
+        const char* chord = fourChords[bar % 4];
+        const char* line = bar < 4 ? "" : bar < 12 ? (bar == 11 ? themeAEnd : themeA[bar % 4]) : themeB[bar % 4];
+        const D drums = bar >= 4 && bar < 8 ? D::breakbeat : D::backbeat;
+        const H hats = bar < 8 ? H::eighths : bar < 12 ? H::offbeatOpen : H::sixteenths;
+        const A arp = bar >= 12 ? A::command : A::sixteenths;
+        Bar b = band(chord, line, 0, 62, drums, hats, 60, B::walking, 60, bar < 4 ? 56 : 50, arp, bar >= 12 ? 60 : bar < 4 ? 58 : 54);
+        b.doubleLevel = bar >= 4 ? 48 : 0;
+        b.crash = bar % 4 == 0;
+        if (bar == 3) {
+            b.fill = F::toms;
+            b.fillLevel = 54;
+        }
+        t.push_back(b);
+    }
+    t.push_back(with(Bar{"Am"}, [](Bar& b) { // the stop: strings and the arpeggio alone
+        b.padLevel = 46;
+        b.arp = A::command;
+        b.arpLevel = 57;
+    }));
+    t.push_back(band("F", "", 0, 0, D::halfTime, H::eighths, 59, B::roots, 59, 43, A::sixteenths, 40));
+    t.push_back(with(band("G", "", 0, 0, D::backbeat, H::sixteenths, 64, B::walking, 62, 43, A::sixteenths, 43),
+                     [](Bar& b) {
+                         b.fill = F::roll;
+                         b.fillLevel = 64;
+                     }));
+    t.push_back(with(Bar{"G"}, [](Bar& b) {
+        b.rows = 12;
+        b.padLevel = 43;
+        b.bass = B::held;
+        b.bassLevel = 62;
+        b.fill = F::toms;
+        b.fillLevel = 64;
+    }));
+    song.push_back({"theme", t});
+
+    // ---- breakdown: the answer over strings, the drums coming back by halves
+    std::vector<Bar> k;
+    for (int bar = 0; bar < 16; ++bar) {
+        const char* chord = answerChords[bar % 4];
+        Bar b{chord};
+        b.padLevel = bar < 8 ? 32 : 54;
+        b.lead = bar >= 4 && bar < 8 ? answerB[bar % 4] : answer[bar % 4];
+        b.leadShift = bar >= 12 ? 12 : 0;
+        b.leadLevel = bar < 8 ? 32 : 60;
+        b.echoSweep = bar < 8;
+        b.crash = bar == 0 || bar == 8 || bar == 12;
+        if (bar >= 4) {
+            b.hats = bar < 12 ? H::swung : H::eighths;
+            b.drumLevel = bar < 8 ? 24 : bar < 12 ? 58 : 62;
+            b.bass = bar < 8 ? B::held : bar < 12 ? B::roots : B::walking;
+            b.bassLevel = bar < 8 ? 40 : 56;
+        }
+        if (bar >= 8) {
+            b.drums = bar < 12 ? D::halfTime : D::backbeat;
+            b.arp = A::sixteenths;
+            b.arpLevel = 52;
+        }
+        k.push_back(b);
+    }
+    // The build: the band a little back, then rising under a roll.
+    k.push_back(band("F", "", 0, 0, D::backbeat, H::eighths, 54, B::roots, 54, 50, A::sixteenths, 48));
+    k.push_back(with(band("G", "", 0, 0, D::drive, H::sixteenths, 60, B::octaves, 60, 56, A::sixteenths, 54),
+                     [](Bar& b) {
+                         b.fill = F::roll;
+                         b.fillLevel = 60;
+                     }));
+    k.push_back(with(band("E7", "", 0, 0, D::drive, H::sixteenths, 64, B::octaves, 64, 60, A::sixteenths, 58),
+                     [](Bar& b) {
+                         b.rows = 12;
+                         b.fill = F::roll;
+                         b.fillLevel = 64;
+                     }));
+    song.push_back({"breakdown", k});
+
+    // ---- finale: the theme an octave up with the strings' counter-line, a
+    // stop on F#, the theme again a tone higher, a cadence into the last chord
+    std::vector<Bar> f;
+    for (int bar = 0; bar < 16; ++bar) {
+        const char* chord = fourChords[bar % 4];
+        const char* line = bar < 8 ? (bar == 7 ? themeAEnd : themeA[bar % 4]) : themeB[bar % 4];
+        const D drums = bar >= 4 && bar < 8 ? D::breakbeat : D::drive;
+        const H hats = bar >= 4 && bar < 8 ? H::sixteenths : H::offbeatOpen;
+        const A arp = bar % 8 < 4 ? A::command : A::sixteenths;
+        Bar b = band(chord, line, 12, 64, drums, hats, 64, B::walking, 60, 62, arp, arp == A::command ? 62 : 56);
+        b.doubleLevel = 58;
+        b.crash = bar % 4 == 0;
+        if (bar >= 8) {
+            b.counter = counterLine[bar % 4];
+            b.counterShift = 12;
+            b.counterLevel = 58;
+        }
+        if (bar == 15) {
+            b.fill = F::toms;
+            b.fillLevel = 64;
+        }
+        f.push_back(b);
+    }
+    f.push_back(with(Bar{"F#"}, [](Bar& b) { // the stop, a roll into the new key
+        b.padLevel = 51;
+        b.lead = "C#6 . . . . . . . . . . . . . . .";
+        b.leadLevel = 64;
+        b.fill = F::roll;
+        b.fillLevel = 64;
+    }));
+    const char* const keyOfB[4] = {"Bm", "G", "D", "A"};
+    for (int bar = 0; bar < 7; ++bar) {
+        const char* line = bar < 4 ? themeA[bar] : themeB[bar - 4];
+        const A arp = bar < 4 ? A::command : A::sixteenths;
+        Bar b = band(keyOfB[bar % 4], line, 14, 64, D::drive, H::offbeatOpen, 64, B::walking, 62, 62, arp, arp == A::command ? 64 : 58);
+        b.doubleLevel = 52;
+        b.counter = counterLine[bar % 4];
+        b.counterShift = 14;
+        b.counterLevel = 60;
+        b.crash = bar % 4 == 0;
+        f.push_back(b);
+    }
+    f.push_back(with(band("Em", "G6 . . . E6 . . . B5 . . . E6 . . .", 0, 64, D::backbeat, H::sixteenths, 64, B::roots, 62,
+                          52, A::sixteenths, 52),
+                     [](Bar& b) { b.doubleLevel = 48; }));
+    f.push_back(with(band("F#", "F#6 . . . . . . . C#6 . . . A#5 . C#6 .", 0, 64, D::drive, H::sixteenths, 64, B::octaves,
+                          62, 54, A::sixteenths, 54),
+                     [](Bar& b) {
+                         b.doubleLevel = 48;
+                         b.fill = F::roll;
+                         b.fillLevel = 64;
+                     }));
+    f.push_back(with(Bar{"Bm"}, [](Bar& b) { // the final hit, dying away
+        b.rows = 36;
+        b.lead = "B5";
+        b.leadLevel = 64;
+        b.padLevel = 59;
+        b.bass = B::held;
+        b.bassLevel = 64;
+        b.drumLevel = 64;
+        b.crash = true;
+        b.ringOut = true;
+    }));
+    song.push_back({"finale", f});
+
+    // ---- ending: all let go, then silence before the song starts again
+    song.push_back({"ending", {with(Bar{"Bm"}, [](Bar& b) { b.rows = 64; })}});
+    return song;
+}
+
+// ---- notes and chords -------------------------------------------------------------
+
+} // namespace
+
+int pitch(const std::string& name)
+{
+    static const int steps[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
+        throw std::invalid_argument("not a note: " + name);
+    int n = steps[name[0] - 'A'];
+    std::size_t i = 1;
+    if (name[i] == '#') {
+        ++n;
+        ++i;
+    }
+    if (i + 1 != name.size() || name[i] < '0' || name[i] > '7')
+        throw std::invalid_argument("not a note: " + name);
+    return (name[i] - '0') * 12 + n + 1;
+}
+
+namespace {
+
+struct Chord {
+    std::array<bool, 12> tones{};
+    int rootClass = 0;
+    bool minor = false;
+    int bassNote = 0;             // the root between E-2 and D#3
+    std::array<int, padVoices> voicing{}; // three of its tones between G-3 and F#4, the root an octave over them
+};
+
+Chord parseChord(const std::string& name)
+{
+    Chord c;
+    c.rootClass = pitchClass(pitch(name.substr(0, name.size() > 1 && name[1] == '#' ? 2 : 1) + "0"));
+    const std::string quality = name.substr(name.size() > 1 && name[1] == '#' ? 2 : 1);
+    if (quality != "" && quality != "m" && quality != "7")
+        throw std::invalid_argument("not a chord: " + name);
+    c.minor = quality == "m";
+    std::vector<int> offsets{0, c.minor ? 3 : 4, 7};
+    if (quality == "7")
+        offsets = {0, 4, 10}; // the fifth left out of the strings' three voices
+    for (int o : offsets)
+        c.tones[static_cast<std::size_t>((c.rootClass + o) % 12)] = true;
+    if (quality == "7")
+        c.tones[static_cast<std::size_t>((c.rootClass + 7) % 12)] = true;
+    const int lowE2 = pitch("E2"), lowG3 = pitch("G3");
+    c.bassNote = lowE2 + (c.rootClass - pitchClass(lowE2) + 12) % 12;
+    for (std::size_t v = 0; v < 3; ++v)
+        c.voicing[v] = lowG3 + (c.rootClass + offsets[v] - pitchClass(lowG3) + 24) % 12;
+    std::sort(c.voicing.begin(), c.voicing.begin() + 3);
+    c.voicing[3] = lowG3 + 12 + (c.rootClass - pitchClass(lowG3) + 12) % 12;
+    return c;
+}
+
+struct Token {
+    enum Kind { hold, strike, glide, release } kind = hold;
+    int note = 0;
+    bool passing = false;
+};
+
+std::vector<Token> parseLine(const char* line, int rows, int shift)
+{
+    std::vector<Token> out(static_cast<std::size_t>(rows));
+    std::istringstream words(line);
+    std::string w;
+    std::size_t r = 0;
+    for (; words >> w; ++r) {
+        if (r >= out.size())
+            throw std::invalid_argument(std::string("a line longer than its bar: ") + line);
+        Token& t = out[r];
+        if (w == ".")
+            continue;
+        if (w == "^") {
+            t.kind = Token::release;
+            continue;
+        }
+        t.kind = w[0] == '/' ? Token::glide : Token::strike;
+        if (t.kind == Token::glide)
+            w = w.substr(1);
+        if (w.back() == '\'') {
+            t.passing = true;
+            w.pop_back();
+        }
+        t.note = pitch(w) + shift;
+    }
+    return out;
+}
+
+std::uint8_t volume(int level) { return static_cast<std::uint8_t>(setVolume + std::clamp(level, 0, 64)); }
+
+// ---- writing the grid ---------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(Score& s) : s_(s) {}
+
+    // A struck note takes its sample's place in the stereo field; the
+    // channels placed elsewhere restate theirs with each note.
+    void strike(int row, int ch, int note, int instrument, int level, std::uint8_t fx = 0, std::uint8_t param = 0)
+    {
+        static const std::pair<int, std::uint8_t> places[] = {
+            {chPad1, 0x50}, {chPad3, 0xB0}, {chPad4, 0x90}, {chEcho, 0xC8}, {chCounter, 0x48}};
+        for (auto [channel, place] : places)
+            if (channel == ch && fx == 0 && param == 0) {
+                fx = panning;
+                param = place;
+            }
+        s_.at(row, ch) = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(instrument), volume(level), fx, param};
+    }
+    void effect(int row, int ch, std::uint8_t fx, std::uint8_t param)
+    {
+        s_.at(row, ch).effect = fx;
+        s_.at(row, ch).param = param;
+    }
+    void off(int row, int ch) { s_.at(row, ch) = {xm::keyOff, 0, 0, 0, 0}; }
+
+    void bar(int row, const Bar& b, const Bar* previous)
+    {
+        const Chord chord = parseChord(b.chord);
+        const int end = row + b.rows;
+        for (int r = row; r < end; ++r) {
+            s_.harmony[static_cast<std::size_t>(r)] = chord.tones;
+            s_.barOf[static_cast<std::size_t>(r)] = &b;
+        }
+        s_.barStart.push_back(row);
+        letGo(row, b, previous);
+        if (b.crash)
+            strike(row, chCrash, pitch("C4"), crash, b.ringOut ? 64 : 48);
+        if (b.ringOut) {
+            ringOut(row, b, chord);
+            return;
+        }
+        drums(row, b);
+        fill(row, b);
+        bassLine(row, b, chord);
+        pad(row, b, chord, previous);
+        arpeggios(row, b, chord);
+        line(row, b, chLead, lead, b.lead, b.leadShift, b.leadLevel, true);
+        line(row, b, chDouble, lead, b.lead, b.leadShift - 12, b.doubleLevel, false);
+        line(row, b, chCounter, strings, b.counter, b.counterShift, b.counterLevel, false);
+    }
+
+private:
+    // Parts that played in the bar before and have none in this one are let go.
+    void letGo(int row, const Bar& b, const Bar* p)
+    {
+        if (p == nullptr)
+            return;
+        if (p->bassLevel > 0 && (b.bassLevel == 0 || p->ringOut))
+            off(row, chBass);
+        if (p->arpLevel > 0 && b.arpLevel == 0)
+            off(row, chArp);
+        if (p->leadLevel > 0 && (b.leadLevel == 0 || p->ringOut)) {
+            off(row, chLead);
+            off(row, chEcho);
+        }
+        if (p->doubleLevel > 0 && b.doubleLevel == 0)
+            off(row, chDouble);
+        if (p->counterLevel > 0 && b.counterLevel == 0)
+            off(row, chCounter);
+        if (p->padLevel > 0 && (b.padLevel == 0 || p->ringOut))
+            for (int v = 0; v < padVoices; ++v)
+                off(row, chPad1 + v);
+    }
+
+    void drums(int row, const Bar& b)
+    {
+        const int l = b.drumLevel;
+        const bool odd = s_.barStart.size() % 2 == 0;
+        auto k = [&](int r, int level) { strike(row + r, chKick, pitch("C4"), kick, level); };
+        auto sn = [&](int r, int level) { strike(row + r, chSnare, pitch("C4"), snare, level); };
+        switch (b.drums) {
+        case D::none: break;
+        case D::pulse: k(0, l); break;
+        case D::halfTime:
+            k(0, l);
+            if (odd)
+                k(10, l * 3 / 4);
+            sn(8, l);
+            break;
+        case D::backbeat:
+            k(0, l);
+            k(8, l);
+            if (odd)
+                k(10, l * 3 / 4);
+            sn(4, l);
+            sn(12, l);
+            break;
+        case D::breakbeat:
+            k(0, l);
+            k(6, l * 7 / 8);
+            k(10, l);
+            sn(4, l);
+            sn(7, l / 3);
+            sn(12, l);
+            sn(15, l / 3);
+            break;
+        case D::drive:
+            for (int r = 0; r < rowsPerBar; r += 4)
+                k(r, l);
+            k(14, l * 3 / 4);
+            sn(4, l);
+            sn(12, l);
+            break;
+        }
+        const int hatNote = pitch("C4");
+        for (int r = 0; r < b.rows; ++r) {
+            const bool beat = r % 4 == 0, offbeat = r % 4 == 2;
+            switch (b.hats) {
+            case H::none: break;
+            case H::eighths:
+                if (r % 2 == 0)
+                    strike(row + r, chHat, hatNote, closedHat, offbeat ? l : l * 5 / 8);
+                break;
+            case H::sixteenths: strike(row + r, chHat, hatNote, closedHat, beat ? l * 7 / 8 : offbeat ? l * 3 / 4 : l / 2); break;
+            case H::offbeatOpen:
+                if (offbeat)
+                    strike(row + r, chHat, hatNote, openHat, l * 3 / 4);
+                else if (r % 2 == 0)
+                    strike(row + r, chHat, hatNote, closedHat, l * 5 / 8);
+                break;
+            case H::swung: // the off-sixteenths late by two ticks
+                if (r % 2 == 0)
+                    strike(row + r, chHat, hatNote, closedHat, offbeat ? l * 3 / 4 : l / 2);
+                else if (r % 4 == 3)
+                    strike(row + r, chHat, hatNote, closedHat, l * 3 / 8, extended, noteDelay | 2);
+                break;
+            }
+        }
+    }
+
+    // A roll on every row, rising in level, doubling its strokes for the last
+    // four rows; or the toms, high to low.
+    void fill(int row, const Bar& b)
+    {
+        // A roll fills a bar without a beat of its own, else its second half.
+        const int rows = b.fill == F::roll ? (b.drums == D::none ? b.rows : 8) : 6;
+        const int first = row + b.rows - rows;
+        for (int i = 0; i < rows && b.fill != F::none; ++i) {
+            if (b.fill == F::roll) {
+                const int level = b.fillLevel / 2 + (b.fillLevel - b.fillLevel / 2) * i / std::max(1, rows - 1);
+                strike(first + i, chSnare, pitch("C4"), snare, level);
+                if (i >= rows - 4)
+                    effect(first + i, chSnare, retrigger, 0x03);
+            } else {
+                static const char* const toms[6] = {"F4", "D4", "C4", "A3", "G3", "E3"};
+                strike(first + i, chTom, pitch(toms[i]), tom, b.fillLevel);
+            }
+        }
+    }
+
+    void bassLine(int row, const Bar& b, const Chord& c)
+    {
+        const int root = c.bassNote, l = b.bassLevel;
+        switch (b.bass) {
+        case B::none: break;
+        case B::held: strike(row, chBass, root, bass, l); break;
+        case B::roots:
+            strike(row, chBass, root, bass, l);
+            strike(row + 8, chBass, root, bass, l);
+            break;
+        case B::walking:
+            for (int r : {0, 3, 6, 8, 11, 14})
+                strike(row + r, chBass, r == 6 || r == 14 ? root + 12 : root, bass, r == 0 ? l + 4 : l);
+            break;
+        case B::octaves:
+            for (int r = 0; r < rowsPerBar; r += 2)
+                strike(row + r, chBass, r % 4 == 2 ? root + 12 : root, bass, r % 4 == 0 ? l + 4 : l);
+            break;
+        }
+    }
+
+    // The strings: a voice is struck again only where its note changes.
+    void pad(int row, const Bar& b, const Chord& c, const Bar* previous)
+    {
+        if (b.padLevel == 0)
+            return;
+        const bool held = previous != nullptr && previous->padLevel > 0 && !previous->ringOut;
+        const Chord before = held ? parseChord(previous->chord) : Chord{};
+        for (int v = 0; v < padVoices; ++v) {
+            const int level = v == padVoices - 1 ? b.padLevel * 3 / 4 : b.padLevel; // the octave above, softer
+            if (held && before.voicing[static_cast<std::size_t>(v)] == c.voicing[static_cast<std::size_t>(v)]) {
+                if (previous->padLevel != b.padLevel) // held over, at the bar's level
+                    s_.at(row, chPad1 + v).volume = volume(level);
+                continue;
+            }
+            strike(row, chPad1 + v, c.voicing[static_cast<std::size_t>(v)], strings, b.swell ? 8 : level);
+            if (b.swell) // up a step a tick in the volume column
+                for (int r = 1; r < b.rows && 8 + 5 * r < level + 5; ++r)
+                    s_.at(row + r, chPad1 + v).volume = volumeSlideUp | 1;
+        }
+    }
+
+    void arpeggios(int row, const Bar& b, const Chord& c)
+    {
+        if (b.arp == A::command) {
+            const std::uint8_t spread = c.minor ? 0x37 : 0x47;
+            strike(row, chArp, c.voicing[0] + 12, vibes, b.arpLevel, arpeggio, spread);
+            for (int r = 1; r < b.rows; ++r)
+                effect(row + r, chArp, arpeggio, spread);
+        } else if (b.arp == A::sixteenths) {
+            for (int r = 0; r < b.rows; ++r) {
+                const int voice = r % 4 == 3 ? 1 : r % 4;
+                strike(row + r, chArp, c.voicing[static_cast<std::size_t>(voice % 3)] + (r % 8 < 4 ? 12 : 24), vibes,
+                       r % 4 == 0 ? b.arpLevel : b.arpLevel * 3 / 4);
+            }
+        }
+    }
+
+    // A melodic line. Glides take eight ticks whatever their interval; notes
+    // held a beat and a half or more sing with vibrato from their fourth row on; the
+    // lead's echo follows three rows behind, let go at each bar line.
+    void line(int row, const Bar& b, int ch, int instrument, const char* text, int shift, int level, bool echo)
+    {
+        if (level == 0 || *text == '\0')
+            return;
+        const std::vector<Token> tokens = parseLine(text, b.rows, shift);
+        if (echo)
+            off(row, chEcho);
+        for (int r = 0; r < b.rows; ++r) {
+            const Token& t = tokens[static_cast<std::size_t>(r)];
+            if (t.kind == Token::hold)
+                continue;
+            if (t.kind == Token::release) {
+                off(row + r, ch);
+                if (echo && r + 3 < b.rows)
+                    off(row + r + 3, chEcho);
+                continue;
+            }
+            int length = 1;
+            while (r + length < b.rows && tokens[static_cast<std::size_t>(r + length)].kind == Token::hold)
+                ++length;
+            if (t.kind == Token::glide) {
+                constexpr int glideTicks = 8;
+                const int units = 64 * std::abs(t.note - sounding_[ch]);
+                const auto speed = static_cast<std::uint8_t>(std::max(1, units / (4 * glideTicks)));
+                s_.at(row + r, ch) = {static_cast<std::uint8_t>(t.note), 0, 0, tonePorta, speed};
+                for (int c = 1; c <= (glideTicks + ticksPerRow - 2) / (ticksPerRow - 1) && c < length; ++c)
+                    effect(row + r + c, ch, tonePorta, 0);
+            } else {
+                strike(row + r, ch, t.note, instrument, level);
+                if (echo && r + 3 < b.rows)
+                    strike(row + r + 3, chEcho, t.note, instrument, level / 3);
+            }
+            s_.passing[static_cast<std::size_t>((row + r) * channelCount + ch)] = t.passing;
+            sounding_[ch] = t.note;
+            if (length >= 6)
+                for (int v = 3; v < length; ++v)
+                    effect(row + r + v, ch, vibrato, 0x44);
+        }
+        if (echo && b.echoSweep) // the echo drifts right, then back
+            for (int r = 0; r < b.rows; ++r)
+                if (s_.at(row + r, chEcho).effect == 0)
+                    effect(row + r, chEcho, panningSlide, r < b.rows / 2 ? 0x20 : 0x02);
+    }
+
+    // The last chord: struck with everything, then let die away a step a row
+    // in the volume column, the lead's vibrato held in the effect column.
+    void ringOut(int row, const Bar& b, const Chord& c)
+    {
+        strike(row, chKick, pitch("C4"), kick, b.drumLevel);
+        strike(row, chBass, c.bassNote, bass, b.bassLevel);
+        for (int v = 0; v < padVoices; ++v)
+            strike(row, chPad1 + v, c.voicing[static_cast<std::size_t>(v)], strings, b.padLevel);
+        const int leadNote = parseLine(b.lead, b.rows, b.leadShift)[0].note;
+        strike(row, chLead, leadNote, lead, b.leadLevel);
+        sounding_[chLead] = leadNote;
+        off(row, chArp);
+        off(row, chEcho);
+        off(row, chCounter);
+        for (int r = 1; r < b.rows; ++r) {
+            const std::uint8_t step = fineVolumeDown | (r < 12 ? 3 : r < 20 ? 2 : 1);
+            for (int ch : {chBass, chPad1, chPad2, chPad3, chPad4, chLead})
+                s_.at(row + r, ch).volume = step;
+            effect(row + r, chLead, vibrato, 0x44);
+        }
+    }
+
+    Score& s_;
+    int sounding_[channelCount] = {};
+};
+
+} // namespace
+
+const std::vector<Section>& arrangement()
+{
+    static const std::vector<Section> song = buildArrangement();
+    return song;
+}
+
+Score compose()
+{
+    const std::vector<Section>& song = arrangement();
+    if (song.size() != songForm::sections.size())
+        throw std::logic_error("the arrangement and the song's form have different sections");
+    Score s;
+    s.rows = songForm::firstRow(songForm::sections.size());
+    s.cells.resize(static_cast<std::size_t>(s.rows * channelCount));
+    s.passing.resize(s.cells.size());
+    s.harmony.resize(static_cast<std::size_t>(s.rows));
+    s.barOf.resize(static_cast<std::size_t>(s.rows));
+    Writer w(s);
+    const Bar* previous = nullptr;
+    for (std::size_t i = 0; i < song.size(); ++i) {
+        int row = songForm::firstRow(i);
+        for (const Bar& b : song[i].bars) {
+            w.bar(row, b, previous);
+            previous = &b;
+            row += b.rows;
+        }
+        if (row != songForm::firstRow(i + 1) || std::string(song[i].name) != songForm::sections[i].name)
+            throw std::logic_error(std::string("section ") + song[i].name + " does not fill its rows");
+    }
+    return s;
+}
+
+} // namespace music

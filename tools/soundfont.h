@@ -1,0 +1,73 @@
+#pragma once
+// Reads the sampled instruments of a SoundFont 2 file: for a preset and a
+// key, the sample that would sound, with its loop, root key and tuning.
+// Only what a tracker instrument can carry is read (no filters, no LFOs, no
+// modulators); amplitude envelopes are left to the caller.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sf2 {
+
+struct Note {
+    std::string sampleName;
+    std::vector<std::int16_t> data; // the sample from its (offset) start to its end
+    bool looped = false;
+    std::uint32_t loopStart = 0, loopEnd = 0; // within `data`
+    int sampleRate = 44100;
+    int rootKey = 60;            // MIDI key the sample sounds at its own rate
+    int cents = 0;               // tuning on top: sample's correction, zones' coarse and fine tune
+    double attenuationDb = 0.0;  // zones' initial attenuation
+    int pan = 0;                 // -500 (left) .. 500 (right), tenths of a percent
+};
+
+class SoundFont {
+public:
+    // Throws std::runtime_error naming what is wrong with the file.
+    explicit SoundFont(const std::string& path);
+
+    // The sample for `key` (MIDI, 60 middle C) at velocity 100 of preset
+    // `bank`:`program`; throws when the preset or a zone for the key is missing.
+    Note note(int bank, int program, int key) const;
+    std::string presetName(int bank, int program) const;
+
+    // SHA-256 of the whole file, lower-case hex.
+    const std::string& sha256() const { return sha256_; }
+
+private:
+    struct Generator {
+        std::uint16_t op;
+        std::int16_t amount;
+    };
+    struct Zone {
+        std::vector<Generator> generators;
+    };
+    struct Header {
+        std::string name;
+        std::uint16_t program = 0, bank = 0;
+        std::vector<Zone> zones; // the global zone (if any) first
+        bool global = false;
+    };
+    struct SampleHeader {
+        std::string name;
+        std::uint32_t start, end, loopStart, loopEnd, rate;
+        std::uint8_t rootKey;
+        std::int8_t correction;
+    };
+
+    struct Found { // the generators in force in a zone, and the zone's instrument or sample
+        std::int32_t values[64] = {};
+        bool set[64] = {};
+        int terminal = -1;
+    };
+    const Header& preset(int bank, int program) const;
+    Note build(const Found& presetZone, const Found& instrumentZone) const;
+
+    std::vector<std::int16_t> samples_;
+    std::vector<Header> presets_, instruments_;
+    std::vector<SampleHeader> sampleHeaders_;
+    std::string sha256_;
+};
+
+} // namespace sf2
