@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the licence notices of every library linked into the programs shipped
-# for one platform, from the copyright files of Debian 12's packages of them
-# (the Windows and browser builds compile Debian's own sources of the same
-# versions).
+# for one platform, and of the soundfont the music's instruments are sampled
+# from, from the copyright files of Debian 12's packages of them (the Windows
+# and browser builds compile Debian's own sources of the same versions).
 #   third-party.sh linux|windows|web OUTPUT
 set -euo pipefail
 case "$1" in
@@ -15,9 +15,14 @@ case "$1" in
                    "emscripten emscripten's runtime (musl, libc++, the JavaScript support)") ;;
     *) echo "usage: third-party.sh linux|windows|web OUTPUT" >&2; exit 2 ;;
 esac
+packages+=("fluid-soundfont-gm the FluidR3 GM soundfont (the instruments' samples in zantor.xm)")
+# shellcheck source=scripts/debian-sources.sh
+source "$(dirname "$0")/debian-sources.sh"
+install_missing fluid-soundfont-gm >&2
 {
     echo "Zantor is under the MIT licence (LICENSE). The programs for this platform"
-    echo "also contain or use the following libraries, under the licences below."
+    echo "also contain or use the following libraries, and its music the following"
+    echo "samples, under the licences below."
     for entry in "${packages[@]}"; do
         package=${entry%% *}
         name=${entry#* }

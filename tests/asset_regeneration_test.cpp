@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -56,5 +57,28 @@ INSTANTIATE_TEST_SUITE_P(EveryGenerator, Regeneration,
                                          Generator{"make_pictures", ZANTOR_PICTURE_FONT,
                                                    {"credits.pcx", "texture.pcx"}}),
                          [](const testing::TestParamInfo<Generator>& row) { return std::string(row.param.program); });
+
+} // namespace
+
+namespace {
+
+// The music is made from one soundfont: any other file is refused, with the
+// reason, before anything is written.
+TEST(Regeneration, TheMusicRefusesAnotherSoundfont)
+{
+    const std::string dir = testing::TempDir() + "zantor-" + std::to_string(getpid()) + "-";
+    const std::string font = dir + "other.sf2", out = dir + "refused.xm", log = dir + "refused.log";
+    std::ofstream(font, std::ios::binary) << "RIFF\x04\x00\x00\x00sfbk";
+    const std::string command = std::string(ZANTOR_BINARY_DIR) + "/make_music " + out + " " + font + " 2>" + log;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command;
+    const std::vector<char> text = bytesOf(log);
+    const std::string message(text.begin(), text.end());
+    EXPECT_NE(message.find("is not the soundfont expected"), std::string::npos) << message;
+    EXPECT_NE(message.find("fluid-soundfont-gm"), std::string::npos) << message;
+    EXPECT_FALSE(std::ifstream(out).good()) << "a module was written";
+    std::remove(font.c_str());
+    std::remove(log.c_str());
+}
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/module_analysis.h"
 #include "tools/music_score.h"
 #include "tools/song_form.h"
+#include "tools/xm_writer.h"
 
 #include <gtest/gtest.h>
 #include <xmp.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -270,6 +272,58 @@ TEST(Music, TheArpeggioCommandIsHeardUnderTheLead)
         ++bars;
     }
     EXPECT_GE(bars, 8);
+}
+
+// The lead's auto-vibrato, as the committed module sets it, played by the
+// player on a held sine: it swings the pitch at least 15 cents either way.
+TEST(Music, TheLeadsAutoVibratoIsHeard)
+{
+    xmp_context xmp = xmp_create_context();
+    ASSERT_EQ(xmp_load_module(xmp, const_cast<char*>(committed.c_str())), 0);
+    xmp_module_info info{};
+    xmp_get_module_info(xmp, &info);
+    const xmp_subinstrument lead = info.mod->xxi[music::lead - 1].sub[0];
+    xmp_release_module(xmp);
+    xmp_free_context(xmp);
+
+    xm::Song song;
+    song.channels = 1;
+    song.orders = {0};
+    song.patterns.emplace_back(64, 1).at(0, 0, 1) = xm::Cell{49, 1, 0x50, 0, 0};
+    xm::Instrument& ins = song.instruments.emplace_back();
+    xm::Sample& sine = ins.samples.emplace_back();
+    for (int i = 0; i < 256; ++i)
+        sine.data.push_back(static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 4 * i / 256.0))));
+    sine.loop = xm::Loop::forward;
+    sine.loopLength = 256;
+    ins.vibratoType = static_cast<std::uint8_t>(lead.vwf);
+    ins.vibratoSweep = static_cast<std::uint8_t>(lead.vsw);
+    ins.vibratoDepth = static_cast<std::uint8_t>(lead.vde / 4); // libxmp holds it four times over
+    ins.vibratoRate = static_cast<std::uint8_t>(lead.vra);
+    const std::string path = testing::TempDir() + "zantor-vibrato-" + std::to_string(getpid()) + ".xm";
+    const std::vector<std::uint8_t> bytes = xm::write(song);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<float> stereo;
+    std::string error;
+    ASSERT_TRUE(midas::renderModule(path, 48000, stereo, error)) << error;
+    std::remove(path.c_str());
+
+    // The pitch from one upward zero crossing to the next, after the sweep.
+    std::vector<double> crossings;
+    for (std::size_t f = 48000; f + 1 < stereo.size() / 2 && f < 5 * 48000; ++f) {
+        const double a = stereo[2 * f], b = stereo[2 * f + 2];
+        if (a < 0 && b >= 0)
+            crossings.push_back(static_cast<double>(f) + a / (a - b));
+    }
+    ASSERT_GT(crossings.size(), 100u);
+    double shortest = 1e9, longest = 0;
+    for (std::size_t i = 1; i < crossings.size(); ++i) {
+        shortest = std::min(shortest, crossings[i] - crossings[i - 1]);
+        longest = std::max(longest, crossings[i] - crossings[i - 1]);
+    }
+    const double swing = 1200 * std::log2(longest / shortest) / 2;
+    std::printf("auto-vibrato depth %d: +-%.1f cents\n", lead.vde / 4, swing);
+    EXPECT_GE(swing, 15.0);
 }
 
 // ---- the score ----------------------------------------------------------------

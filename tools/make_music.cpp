@@ -172,7 +172,7 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font)
     l.volumeEnvelope = envelope({{0, 0}, {2, 64}, {20, 56}}, 2);
     l.fadeout = 1500;
     l.vibratoType = 0; // sine, fading in so that only held notes sing
-    l.vibratoSweep = 40;
+    l.vibratoSweep = 24;
     l.vibratoDepth = 12;
     l.vibratoRate = 12;
     return out;
@@ -212,17 +212,12 @@ int main(int argc, char** argv)
     const std::string fontPath = argc == 3 ? argv[2] : defaultSoundFont;
     std::vector<std::uint8_t> bytes;
     try {
-        const sf2::SoundFont font(fontPath);
-        if (font.sha256() != soundFontSha256) {
-            std::fprintf(stderr,
-                         "make_music: %s is not the soundfont the music is made from\n"
-                         "  (SHA-256 %s, expected %s: Debian 12's fluid-soundfont-gm 3.1)\n",
-                         fontPath.c_str(), font.sha256().c_str(), soundFontSha256);
-            return 1;
-        }
-        bytes = xm::write(song(font));
+        bytes = xm::write(song(sf2::SoundFont(fontPath, soundFontSha256)));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_music: %s\n", e.what());
+        std::fprintf(stderr,
+                     "make_music: %s\n"
+                     "  the music is made from Debian 12's fluid-soundfont-gm 3.1 (%s)\n",
+                     e.what(), defaultSoundFont);
         return 1;
     }
     std::ofstream out(argv[1], std::ios::binary);

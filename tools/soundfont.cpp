@@ -138,7 +138,7 @@ bool inRange(std::int16_t amount, int value)
 
 } // namespace
 
-SoundFont::SoundFont(const std::string& path)
+SoundFont::SoundFont(const std::string& path, const std::string& expectedSha256)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -147,6 +147,9 @@ SoundFont::SoundFont(const std::string& path)
     Sha256 hash;
     hash.add(bytes.data(), bytes.size());
     sha256_ = hash.hex();
+    if (!expectedSha256.empty() && sha256_ != expectedSha256)
+        throw std::runtime_error(path + " is not the soundfont expected (SHA-256 " + sha256_ + ", expected " +
+                                 expectedSha256 + ")");
 
     Reader file(bytes, 0, bytes.size());
     if (file.text(4) != "RIFF")

@@ -24,8 +24,9 @@ struct Note {
 
 class SoundFont {
 public:
-    // Throws std::runtime_error naming what is wrong with the file.
-    explicit SoundFont(const std::string& path);
+    // Throws std::runtime_error naming what is wrong with the file; with an
+    // expected SHA-256, refuses any other file before reading it further.
+    explicit SoundFont(const std::string& path, const std::string& expectedSha256 = "");
 
     // The sample for `key` (MIDI, 60 middle C) at velocity 100 of preset
     // `bank`:`program`; throws when the preset or a zone for the key is missing.
