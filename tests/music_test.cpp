@@ -511,7 +511,7 @@ std::vector<SampleData> samples()
     return out;
 }
 
-TEST(Music, SamplesHaveNoOffsetAndOneShotsEndInSilence)
+TEST(Music, SamplesHaveNoOffsetAndNeitherEndsNorLoopsClick)
 {
     const auto all = samples();
     ASSERT_GE(all.size(), static_cast<std::size_t>(music::instrumentCount - 1));
@@ -522,6 +522,12 @@ TEST(Music, SamplesHaveNoOffsetAndOneShotsEndInSilence)
         EXPECT_LT(std::fabs(sum / static_cast<double>(s.data.size())), 0.01) << s.name;
         if (!s.looped) {
             EXPECT_LT(std::abs(s.data.back()) / 32768.0, 0.002) << s.name << " ends with a click";
+        } else { // the loop's seam no steeper than the steepest step inside it
+            int steepest = 0;
+            for (int i = s.loopStart + 1; i < s.loopEnd; ++i)
+                steepest = std::max(steepest, std::abs(s.data[static_cast<std::size_t>(i)] - s.data[static_cast<std::size_t>(i - 1)]));
+            const int seam = std::abs(s.data[static_cast<std::size_t>(s.loopStart)] - s.data[static_cast<std::size_t>(s.loopEnd - 1)]);
+            EXPECT_LE(seam, steepest) << s.name << "'s loop clicks";
         }
     }
 }

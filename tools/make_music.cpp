@@ -37,13 +37,12 @@ void tuneForRate(xm::Sample& s, double rate)
 
 // A soundfont sample as a tracker sample: looped ones end at their loop's
 // end; one-shots are cut to `maxLength` and faded over their last `fade`.
-xm::Sample trackerSample(const sf2::Note& n, std::uint8_t volume, std::uint8_t panning, std::size_t maxLength = 0,
+xm::Sample trackerSample(const sf2::Note& n, std::uint8_t panning, std::size_t maxLength = 0,
                          std::size_t fade = 0, bool keepPitch = false, double drive = 0, bool evenOut = false)
 {
     xm::Sample s;
     s.name = n.sampleName;
     s.data = n.data;
-    s.volume = volume;
     s.panning = panning;
     if (n.looped) {
         s.data.resize(n.loopEnd);
@@ -68,17 +67,20 @@ xm::Sample trackerSample(const sf2::Note& n, std::uint8_t volume, std::uint8_t p
         double loopPeak = 1;
         for (std::size_t i = s.loopStart; i < s.data.size(); ++i)
             loopPeak = std::max(loopPeak, std::fabs(static_cast<double>(s.data[i])));
+        // The loop itself is left as it is, so it still joins up.
         std::vector<double> gain(s.data.size() / window + 2, 1.0);
-        for (std::size_t w = 0; w * window < s.data.size(); ++w) {
+        for (std::size_t w = 0; (w + 1) * window <= s.loopStart; ++w) {
             double top = 1;
-            for (std::size_t i = w * window; i < std::min(s.data.size(), (w + 1) * window); ++i)
+            for (std::size_t i = w * window; i < (w + 1) * window; ++i)
                 top = std::max(top, std::fabs(static_cast<double>(s.data[i])));
             gain[w] = std::min(1.0, loopPeak / top);
         }
-        for (std::size_t i = 0; i < s.data.size(); ++i) {
+        // Each window's gain reached by its edges: no sample gets more than its own.
+        auto edge = [&](std::size_t w) { return w == 0 ? gain[0] : std::min(gain[w - 1], gain[w]); };
+        for (std::size_t i = 0; i < s.loopStart; ++i) {
             const std::size_t w = i / window;
             const double t = static_cast<double>(i % window) / window;
-            const double g = gain[w] + (gain[w + 1] - gain[w]) * t; // interpolated between windows
+            const double g = edge(w) + (edge(w + 1) - edge(w)) * t;
             s.data[i] = static_cast<std::int16_t>(std::lround(s.data[i] * g));
         }
     }
@@ -91,7 +93,7 @@ xm::Sample trackerSample(const sf2::Note& n, std::uint8_t volume, std::uint8_t p
             v = static_cast<std::int16_t>(std::clamp<long>(std::lround(v - mean), -32768, 32767));
     }
     // Every sample as loud as it can be stored, the balance left to the
-    // score's volumes; drums and bass driven into a soft clip for their weight.
+    // score's volumes; the drums driven into a soft clip for their weight.
     int peak = 1;
     for (std::int16_t v : s.data)
         peak = std::max(peak, std::abs(static_cast<int>(v)));
@@ -106,19 +108,19 @@ xm::Sample trackerSample(const sf2::Note& n, std::uint8_t volume, std::uint8_t p
 }
 
 // A drum of the kit: one sample, C-4 plays it as recorded.
-xm::Instrument drum(const sf2::SoundFont& font, const char* name, int key, std::uint8_t volume, std::uint8_t panning,
+xm::Instrument drum(const sf2::SoundFont& font, const char* name, int key, std::uint8_t panning,
                     std::size_t maxLength, std::size_t fade, double drive = 0)
 {
     xm::Instrument ins;
     ins.name = name;
-    ins.samples.push_back(trackerSample(font.note(drumKit, 0, key), volume, panning, maxLength, fade, true, drive));
+    ins.samples.push_back(trackerSample(font.note(drumKit, 0, key), panning, maxLength, fade, true, drive));
     return ins;
 }
 
 // A pitched preset over the notes [low, high] (XM note names): every sample
 // the soundfont plays there, each note mapped to its own.
 xm::Instrument pitched(const sf2::SoundFont& font, const char* name, int program, int low, int high,
-                       std::uint8_t volume, std::uint8_t panning, bool evenOut = false)
+                       std::uint8_t panning, bool evenOut = false)
 {
     xm::Instrument ins;
     ins.name = name;
@@ -128,7 +130,7 @@ xm::Instrument pitched(const sf2::SoundFont& font, const char* name, int program
         const auto found = std::find(names.begin(), names.end(), n.sampleName);
         if (found == names.end()) {
             names.push_back(n.sampleName);
-            ins.samples.push_back(trackerSample(n, volume, panning, 0, 0, false, 0, evenOut));
+            ins.samples.push_back(trackerSample(n, panning, 0, 0, false, 0, evenOut));
         }
         ins.keymap[static_cast<std::size_t>(note - 1)] =
             static_cast<std::uint8_t>(std::find(names.begin(), names.end(), n.sampleName) - names.begin());
@@ -152,23 +154,23 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font)
     constexpr std::size_t second = 44100;
     std::vector<xm::Instrument> out(music::instrumentCount - 1);
     auto at = [&](music::Instrument i) -> xm::Instrument& { return out[static_cast<std::size_t>(i - 1)]; };
-    at(music::kick) = drum(font, "kick", 36, 64, 128, 0, 400, 2.5);
-    at(music::snare) = drum(font, "snare", 38, 64, 120, 0, 600, 2.0);
-    at(music::closedHat) = drum(font, "closed hat", 42, 44, 0xA8, second / 5, second / 20);
-    at(music::openHat) = drum(font, "open hat", 46, 36, 0xA8, second * 3 / 5, second / 5);
-    at(music::crash) = drum(font, "crash", 49, 44, 0x68, second * 5 / 2, second);
-    at(music::tom) = drum(font, "tom", 47, 56, 0x90, second / 2, second / 6, 1.5);
+    at(music::kick) = drum(font, "kick", 36, 128, 0, 400, 2.5);
+    at(music::snare) = drum(font, "snare", 38, 120, 0, 600, 2.0);
+    at(music::closedHat) = drum(font, "closed hat", 42, 0xA8, second / 5, second / 20);
+    at(music::openHat) = drum(font, "open hat", 46, 0xA8, second * 3 / 5, second / 5);
+    at(music::crash) = drum(font, "crash", 49, 0x68, second * 5 / 2, second);
+    at(music::tom) = drum(font, "tom", 47, 0x90, second / 2, second / 6, 1.5);
 
-    xm::Instrument& b = at(music::bass) = pitched(font, "bass", 39, music::pitch("E2"), music::pitch("D#4"), 44, 128);
+    xm::Instrument& b = at(music::bass) = pitched(font, "bass", 39, music::pitch("E2"), music::pitch("D#4"), 128);
     b.volumeEnvelope = envelope({{0, 64}, {4, 56}, {30, 44}}, 2);
     b.fadeout = 5000;
-    xm::Instrument& s = at(music::strings) = pitched(font, "strings", 48, music::pitch("G3"), music::pitch("A5"), 56, 128);
+    xm::Instrument& s = at(music::strings) = pitched(font, "strings", 48, music::pitch("G3"), music::pitch("A5"), 128);
     s.volumeEnvelope = envelope({{0, 40}, {10, 64}}, 1);
     s.fadeout = 600;
-    xm::Instrument& v = at(music::vibes) = pitched(font, "vibes", 11, music::pitch("G4"), music::pitch("F#6"), 56, 0x58);
+    xm::Instrument& v = at(music::vibes) = pitched(font, "vibes", 11, music::pitch("G4"), music::pitch("F#6"), 0x58);
     v.volumeEnvelope = envelope({{0, 64}, {6, 56}, {30, 48}}, 2);
     v.fadeout = 2000;
-    xm::Instrument& l = at(music::lead) = pitched(font, "lead", 82, music::pitch("C4"), music::pitch("C7"), 64, 128, true);
+    xm::Instrument& l = at(music::lead) = pitched(font, "lead", 82, music::pitch("C4"), music::pitch("C7"), 128, true);
     l.volumeEnvelope = envelope({{0, 0}, {2, 64}, {20, 56}}, 2);
     l.fadeout = 1500;
     l.vibratoType = 0; // sine, fading in so that only held notes sing

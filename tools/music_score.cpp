@@ -457,7 +457,6 @@ private:
         auto sn = [&](int r, int level) { strike(row + r, chSnare, pitch("C4"), snare, level); };
         switch (b.drums) {
         case D::none: break;
-        case D::pulse: k(0, l); break;
         case D::halfTime:
             k(0, l);
             if (odd)

@@ -21,7 +21,7 @@ enum Channel { chKick, chSnare, chHat, chCrash, chTom, chBass, chPad1, chPad2, c
 
 // Effect column commands used.
 enum Effect : std::uint8_t {
-    arpeggio = 0x0, portaDown = 0x2, tonePorta = 0x3, vibrato = 0x4, panning = 0x8, extended = 0xE,
+    arpeggio = 0x0, tonePorta = 0x3, vibrato = 0x4, panning = 0x8, extended = 0xE,
     panningSlide = 0x19, retrigger = 0x1B
 };
 constexpr std::uint8_t noteDelay = 0xD0; // E Dx: the note struck x ticks into its row
@@ -29,7 +29,7 @@ constexpr std::uint8_t noteDelay = 0xD0; // E Dx: the note struck x ticks into i
 // Volume column: set (0x10 + v), slide up (0x70 + x a tick), fine down (0x80 + x a row).
 constexpr std::uint8_t setVolume = 0x10, volumeSlideUp = 0x70, fineVolumeDown = 0x80;
 
-enum class Drums { none, pulse, halfTime, backbeat, breakbeat, drive };
+enum class Drums { none, halfTime, backbeat, breakbeat, drive };
 enum class Hats { none, eighths, sixteenths, offbeatOpen, swung };
 enum class Bass { none, held, roots, walking, octaves };
 enum class Arp { none, command, sixteenths };
