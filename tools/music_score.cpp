@@ -644,6 +644,7 @@ private:
     void ringOut(int row, const Bar& b, const Chord& c)
     {
         strike(row, chKick, pitch("C4"), kick, b.drumLevel);
+        strike(row, chSnare, pitch("C4"), snare, b.drumLevel);
         strike(row, chBass, c.bassNote, bass, b.bassLevel);
         for (int v = 0; v < padVoices; ++v)
             strike(row, chPad1 + v, c.voicing[static_cast<std::size_t>(v)], strings, b.padLevel);
@@ -654,9 +655,11 @@ private:
         off(row, chEcho);
         off(row, chCounter);
         for (int r = 1; r < b.rows; ++r) {
-            const std::uint8_t step = fineVolumeDown | (r < 12 ? 3 : r < 20 ? 2 : 1);
-            for (int ch : {chBass, chPad1, chPad2, chPad3, chPad4, chLead})
-                s_.at(row + r, ch).volume = step;
+            if (r >= 3) { // held a beat, then quickly down, then slowly
+                const std::uint8_t step = fineVolumeDown | (r < 14 ? 3 : r < 22 ? 2 : 1);
+                for (int ch : {chBass, chPad1, chPad2, chPad3, chPad4, chLead})
+                    s_.at(row + r, ch).volume = step;
+            }
             effect(row + r, chLead, vibrato, 0x44);
         }
     }
