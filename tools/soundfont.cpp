@@ -1,5 +1,6 @@
 #include "tools/soundfont.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -335,7 +336,7 @@ Note SoundFont::build(const Found& pz, const Found& iz) const
 
     Note n;
     n.sampleName = s.name;
-    n.data.assign(samples_.begin() + start, samples_.begin() + end);
+    n.data.assign(samples_.begin() + static_cast<std::ptrdiff_t>(start), samples_.begin() + static_cast<std::ptrdiff_t>(end));
     const int modes = iz.values[sampleModes] & 3;
     n.looped = (modes == 1 || modes == 3) && loopStart >= start && loopEnd > loopStart && loopEnd <= end;
     if (n.looped) {
