@@ -381,11 +381,12 @@ public:
     explicit Writer(Score& s) : s_(s) {}
 
     // A struck note takes its sample's place in the stereo field; the
-    // channels placed elsewhere restate theirs with each note.
+    // channels placed elsewhere restate theirs with each note. The strings
+    // spread wide leave the middle to the lead and the bass.
     void strike(int row, int ch, int note, int instrument, int level, std::uint8_t fx = 0, std::uint8_t param = 0)
     {
         static const std::pair<int, std::uint8_t> places[] = {
-            {chPad1, 0x50}, {chPad3, 0xB0}, {chPad4, 0x90}, {chEcho, 0xC8}, {chCounter, 0x48}};
+            {chPad1, 0x18}, {chPad2, 0x60}, {chPad3, 0xE8}, {chPad4, 0xA0}, {chEcho, 0xC8}, {chCounter, 0x48}};
         for (auto [channel, place] : places)
             if (channel == ch && fx == 0 && param == 0) {
                 fx = panning;
