@@ -656,8 +656,8 @@ private:
         off(row, chEcho);
         off(row, chCounter);
         for (int r = 1; r < b.rows; ++r) {
-            if (r >= 3) { // held a beat, then quickly down, then slowly
-                const std::uint8_t step = fineVolumeDown | (r < 14 ? 3 : r < 22 ? 2 : 1);
+            if (r >= 3) { // held a beat, then down to nothing by 161.5 s
+                const std::uint8_t step = fineVolumeDown | (r < 14 ? 3 : 2);
                 for (int ch : {chBass, chPad1, chPad2, chPad3, chPad4, chLead})
                     s_.at(row + r, ch).volume = step;
             }
