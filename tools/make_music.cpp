@@ -35,10 +35,19 @@ void tuneForRate(xm::Sample& s, double rate)
     s.finetune = static_cast<std::int8_t>(std::lround((semis - whole) * 128.0));
 }
 
+// How a soundfont sample is made a tracker sample, besides its loop.
+struct Shaping {
+    std::size_t maxLength = 0; // a one-shot cut here (0: kept whole)...
+    std::size_t fade = 0;      // ...and faded over its last `fade` samples
+    double drive = 0;          // a soft clip (tanh) of this strength, 0 for none
+    bool evenOut = false;      // a looped sample's attack levelled to its loop
+};
+
 // A soundfont sample as a tracker sample: looped ones end at their loop's
-// end; one-shots are cut to `maxLength` and faded over their last `fade`.
-xm::Sample trackerSample(const sf2::Note& n, std::uint8_t panning, std::size_t maxLength = 0,
-                         std::size_t fade = 0, bool keepPitch = false, double drive = 0, bool evenOut = false)
+// end; all without offset, as loud as storage allows; tuned so that C-4
+// plays `rootKey` (MIDI) at the sample's own rate: its root key for a
+// pitched sample, middle C for a drum so that C-4 plays it as recorded.
+xm::Sample trackerSample(const sf2::Note& n, std::uint8_t panning, int rootKey, const Shaping& shape)
 {
     xm::Sample s;
     s.name = n.sampleName;
@@ -50,16 +59,16 @@ xm::Sample trackerSample(const sf2::Note& n, std::uint8_t panning, std::size_t m
         s.loopStart = n.loopStart;
         s.loopLength = n.loopEnd - n.loopStart;
     } else {
-        if (maxLength > 0 && s.data.size() > maxLength)
-            s.data.resize(maxLength);
-        fade = std::min(fade, s.data.size());
+        if (shape.maxLength > 0 && s.data.size() > shape.maxLength)
+            s.data.resize(shape.maxLength);
+        const std::size_t fade = std::min(shape.fade, s.data.size());
         for (std::size_t i = 0; i < fade; ++i) {
             const double w = 0.5 - 0.5 * std::cos(3.14159265358979323846 * static_cast<double>(i) / static_cast<double>(fade));
             auto& v = s.data[s.data.size() - 1 - i];
             v = static_cast<std::int16_t>(std::lround(v * w));
         }
     }
-    if (evenOut && n.looped) {
+    if (shape.evenOut && n.looped) {
         // The attack brought down to the level the loop holds, by a gain that
         // follows the sample's envelope (10 ms windows), so the sustained tone
         // is as loud as storage allows without its timbre changing.
@@ -99,41 +108,38 @@ xm::Sample trackerSample(const sf2::Note& n, std::uint8_t panning, std::size_t m
         peak = std::max(peak, std::abs(static_cast<int>(v)));
     for (std::int16_t& v : s.data) {
         const double x = v / static_cast<double>(peak);
-        v = static_cast<std::int16_t>(std::lround(32000.0 * (drive > 0 ? std::tanh(drive * x) / std::tanh(drive) : x)));
+        const double d = shape.drive;
+        v = static_cast<std::int16_t>(std::lround(32000.0 * (d > 0 ? std::tanh(d * x) / std::tanh(d) : x)));
     }
-    // C-4 sounds middle C, or for a drum the sample as recorded.
-    const int root = keepPitch ? middleC : n.rootKey;
-    tuneForRate(s, n.sampleRate * std::pow(2.0, (middleC - root) / 12.0 + n.cents / 1200.0));
+    tuneForRate(s, n.sampleRate * std::pow(2.0, (middleC - rootKey) / 12.0 + n.cents / 1200.0));
     return s;
 }
 
 // A drum of the kit: one sample, C-4 plays it as recorded.
-xm::Instrument drum(const sf2::SoundFont& font, const char* name, int key, std::uint8_t panning,
-                    std::size_t maxLength, std::size_t fade, double drive = 0)
+xm::Instrument drum(const sf2::SoundFont& font, const char* name, int key, std::uint8_t panning, const Shaping& shape)
 {
     xm::Instrument ins;
     ins.name = name;
-    ins.samples.push_back(trackerSample(font.note(drumKit, 0, key), panning, maxLength, fade, true, drive));
+    ins.samples.push_back(trackerSample(font.note(drumKit, 0, key), panning, middleC, shape));
     return ins;
 }
 
 // A pitched preset over the notes [low, high] (XM note names): every sample
 // the soundfont plays there, each note mapped to its own.
 xm::Instrument pitched(const sf2::SoundFont& font, const char* name, int program, int low, int high,
-                       std::uint8_t panning, bool evenOut = false)
+                       std::uint8_t panning, const Shaping& shape = {})
 {
     xm::Instrument ins;
     ins.name = name;
     std::vector<std::string> names;
     for (int note = low; note <= high; ++note) {
         const sf2::Note n = font.note(0, program, midiOf(note));
-        const auto found = std::find(names.begin(), names.end(), n.sampleName);
+        auto found = std::find(names.begin(), names.end(), n.sampleName);
         if (found == names.end()) {
-            names.push_back(n.sampleName);
-            ins.samples.push_back(trackerSample(n, panning, 0, 0, false, 0, evenOut));
+            ins.samples.push_back(trackerSample(n, panning, n.rootKey, shape));
+            found = names.insert(names.end(), n.sampleName);
         }
-        ins.keymap[static_cast<std::size_t>(note - 1)] =
-            static_cast<std::uint8_t>(std::find(names.begin(), names.end(), n.sampleName) - names.begin());
+        ins.keymap[static_cast<std::size_t>(note - 1)] = static_cast<std::uint8_t>(found - names.begin());
     }
     // Notes outside the range take the nearest sample.
     for (int note = 1; note <= 96; ++note)
@@ -154,12 +160,12 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font)
     constexpr std::size_t second = 44100;
     std::vector<xm::Instrument> out(music::instrumentCount - 1);
     auto at = [&](music::Instrument i) -> xm::Instrument& { return out[static_cast<std::size_t>(i - 1)]; };
-    at(music::kick) = drum(font, "kick", 36, 128, 0, 400, 2.5);
-    at(music::snare) = drum(font, "snare", 38, 120, 0, 600, 2.0);
-    at(music::closedHat) = drum(font, "closed hat", 42, 0xA8, second / 5, second / 20);
-    at(music::openHat) = drum(font, "open hat", 46, 0xA8, second * 3 / 5, second / 5);
-    at(music::crash) = drum(font, "crash", 49, 0x68, second * 5 / 2, second);
-    at(music::tom) = drum(font, "tom", 47, 0x90, second / 2, second / 6, 1.5);
+    at(music::kick) = drum(font, "kick", 36, 128, {.fade = 400, .drive = 2.5});
+    at(music::snare) = drum(font, "snare", 38, 120, {.fade = 600, .drive = 2.0});
+    at(music::closedHat) = drum(font, "closed hat", 42, 0xA8, {.maxLength = second / 5, .fade = second / 20});
+    at(music::openHat) = drum(font, "open hat", 46, 0xA8, {.maxLength = second * 3 / 5, .fade = second / 5});
+    at(music::crash) = drum(font, "crash", 49, 0x68, {.maxLength = second * 5 / 2, .fade = second});
+    at(music::tom) = drum(font, "tom", 47, 0x90, {.maxLength = second / 2, .fade = second / 6, .drive = 1.5});
 
     xm::Instrument& b = at(music::bass) = pitched(font, "bass", 39, music::pitch("E2"), music::pitch("D#4"), 128);
     b.volumeEnvelope = envelope({{0, 64}, {4, 56}, {30, 44}}, 2);
@@ -170,7 +176,7 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font)
     xm::Instrument& v = at(music::vibes) = pitched(font, "vibes", 11, music::pitch("G4"), music::pitch("F#6"), 0x58);
     v.volumeEnvelope = envelope({{0, 64}, {6, 56}, {30, 48}}, 2);
     v.fadeout = 2000;
-    xm::Instrument& l = at(music::lead) = pitched(font, "lead", 82, music::pitch("C4"), music::pitch("C7"), 128, true);
+    xm::Instrument& l = at(music::lead) = pitched(font, "lead", 82, music::pitch("C4"), music::pitch("C7"), 128, {.evenOut = true});
     l.volumeEnvelope = envelope({{0, 0}, {2, 64}, {20, 56}}, 2);
     l.fadeout = 1500;
     l.vibratoType = 0; // sine, fading in so that only held notes sing

@@ -401,9 +401,14 @@ public:
     }
     void off(int row, int ch) { s_.at(row, ch) = {xm::keyOff, 0, 0, 0, 0}; }
 
-    void bar(int row, const Bar& b, const Bar* previous)
+    // The next bar, starting at `row`.
+    void bar(int row, const Bar& b)
     {
         const Chord chord = parseChord(b.chord);
+        const Bar* previous = previous_;
+        const Chord before = previousChord_;
+        previous_ = &b;
+        previousChord_ = chord;
         const int end = row + b.rows;
         for (int r = row; r < end; ++r) {
             s_.harmony[static_cast<std::size_t>(r)] = chord.tones;
@@ -420,7 +425,7 @@ public:
         drums(row, b);
         fill(row, b);
         bassLine(row, b, chord);
-        pad(row, b, chord, previous);
+        pad(row, b, chord, previous, before);
         arpeggios(row, b, chord);
         line(row, b, chLead, lead, b.lead, b.leadShift, b.leadLevel, true);
         line(row, b, chDouble, lead, b.lead, b.leadShift - 12, b.doubleLevel, false);
@@ -557,12 +562,11 @@ private:
     }
 
     // The strings: a voice is struck again only where its note changes.
-    void pad(int row, const Bar& b, const Chord& c, const Bar* previous)
+    void pad(int row, const Bar& b, const Chord& c, const Bar* previous, const Chord& before)
     {
         if (b.padLevel == 0)
             return;
         const bool held = previous != nullptr && previous->padLevel > 0 && !previous->ringOut;
-        const Chord before = held ? parseChord(previous->chord) : Chord{};
         for (int v = 0; v < padVoices; ++v) {
             const int level = v == padVoices - 1 ? b.padLevel * 3 / 4 : b.padLevel; // the octave above, softer
             if (held && before.voicing[static_cast<std::size_t>(v)] == c.voicing[static_cast<std::size_t>(v)]) {
@@ -666,7 +670,9 @@ private:
     }
 
     Score& s_;
-    int sounding_[channelCount] = {};
+    int sounding_[channelCount] = {}; // each channel's last note, for the glides
+    const Bar* previous_ = nullptr;
+    Chord previousChord_;
 };
 
 } // namespace
@@ -689,12 +695,10 @@ Score compose()
     s.harmony.resize(static_cast<std::size_t>(s.rows));
     s.barOf.resize(static_cast<std::size_t>(s.rows));
     Writer w(s);
-    const Bar* previous = nullptr;
     for (std::size_t i = 0; i < song.size(); ++i) {
         int row = songForm::firstRow(i);
         for (const Bar& b : song[i].bars) {
-            w.bar(row, b, previous);
-            previous = &b;
+            w.bar(row, b);
             row += b.rows;
         }
         if (row != songForm::firstRow(i + 1) || std::string(song[i].name) != songForm::sections[i].name)

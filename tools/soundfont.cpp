@@ -91,8 +91,7 @@ private:
 // Generator numbers.
 enum : std::uint16_t {
     startOffset = 0, endOffset = 1, loopStartOffset = 2, loopEndOffset = 3, startCoarse = 4, endCoarse = 12,
-    pan = 17, instrument = 41, keyRange = 43, velocityRange = 44, loopStartCoarse = 45, attenuation = 48,
-    loopEndCoarse = 50, coarseTune = 51, fineTune = 52, sampleId = 53, sampleModes = 54, rootKeyOverride = 58
+    instrument = 41, keyRange = 43, velocityRange = 44, loopStartCoarse = 45, loopEndCoarse = 50, coarseTune = 51, fineTune = 52, sampleId = 53, sampleModes = 54, rootKeyOverride = 58
 };
 
 class Reader {
@@ -145,12 +144,13 @@ SoundFont::SoundFont(const std::string& path, const std::string& expectedSha256)
     if (!in)
         throw std::runtime_error("cannot read " + path);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Sha256 hash;
-    hash.add(bytes.data(), bytes.size());
-    sha256_ = hash.hex();
-    if (!expectedSha256.empty() && sha256_ != expectedSha256)
-        throw std::runtime_error(path + " is not the soundfont expected (SHA-256 " + sha256_ + ", expected " +
-                                 expectedSha256 + ")");
+    if (!expectedSha256.empty()) {
+        Sha256 hash;
+        hash.add(bytes.data(), bytes.size());
+        if (const std::string found = hash.hex(); found != expectedSha256)
+            throw std::runtime_error(path + " is not the soundfont expected (SHA-256 " + found + ", expected " +
+                                     expectedSha256 + ")");
+    }
 
     Reader file(bytes, 0, bytes.size());
     if (file.text(4) != "RIFF")
@@ -275,13 +275,9 @@ const SoundFont::Header& SoundFont::preset(int bank, int program) const
     throw std::runtime_error("no preset " + std::to_string(bank) + ":" + std::to_string(program));
 }
 
-std::string SoundFont::presetName(int bank, int program) const { return preset(bank, program).name; }
-
 Note SoundFont::note(int bank, int program, int key) const
 {
     constexpr int velocity = 100;
-    // The generators in force for a key: the global zone's, overridden by the
-    // first zone whose ranges hold the key; that zone's terminal generator.
     // Every zone of `h` whose ranges hold the key, as the generators in force
     // there (the global zone's, overridden by the zone's own).
     auto matching = [&](const Header& h, std::uint16_t terminal) {
@@ -347,8 +343,6 @@ Note SoundFont::build(const Found& pz, const Found& iz) const
     n.rootKey = iz.set[rootKeyOverride] && iz.values[rootKeyOverride] >= 0 ? iz.values[rootKeyOverride] : s.rootKey;
     n.cents = s.correction + 100 * (iz.values[coarseTune] + pz.values[coarseTune]) + iz.values[fineTune] +
               pz.values[fineTune];
-    n.attenuationDb = (iz.values[attenuation] + pz.values[attenuation]) / 10.0;
-    n.pan = iz.values[pan] + pz.values[pan];
     return n;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Reads the sampled instruments of a SoundFont 2 file: for a preset and a
 // key, the sample that would sound, with its loop, root key and tuning.
-// Only what a tracker instrument can carry is read (no filters, no LFOs, no
-// modulators); amplitude envelopes are left to the caller.
+// Only what a tracker sample needs is read (no filters, LFOs, modulators,
+// envelopes, levels or panning): those are the caller's to choose.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,8 +18,6 @@ struct Note {
     int sampleRate = 44100;
     int rootKey = 60;            // MIDI key the sample sounds at its own rate
     int cents = 0;               // tuning on top: sample's correction, zones' coarse and fine tune
-    double attenuationDb = 0.0;  // zones' initial attenuation
-    int pan = 0;                 // -500 (left) .. 500 (right), tenths of a percent
 };
 
 class SoundFont {
@@ -31,10 +29,6 @@ public:
     // The sample for `key` (MIDI, 60 middle C) at velocity 100 of preset
     // `bank`:`program`; throws when the preset or a zone for the key is missing.
     Note note(int bank, int program, int key) const;
-    std::string presetName(int bank, int program) const;
-
-    // SHA-256 of the whole file, lower-case hex.
-    const std::string& sha256() const { return sha256_; }
 
 private:
     struct Generator {
@@ -68,7 +62,6 @@ private:
     std::vector<std::int16_t> samples_;
     std::vector<Header> presets_, instruments_;
     std::vector<SampleHeader> sampleHeaders_;
-    std::string sha256_;
 };
 
 } // namespace sf2
