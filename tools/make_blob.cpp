@@ -1,11 +1,12 @@
 // Writes the fire's blob sprite: 80 columns x 60 rows of 0..30, a soft
 // elliptical cone, with five telling rows fixed to their known values.
 //   make_blob OUTPUT.raw
+#include "tools/asset_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -63,7 +64,5 @@ int main(int argc, char** argv)
             const bool peak = r >= 26 && r <= 28 && (c == 37 || c == 38);
             v = peak ? std::uint8_t{30} : std::min<std::uint8_t>(v, 29);
         }
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(sprite.data()), static_cast<std::streamsize>(sprite.size()));
-    return out ? 0 : 1;
+    return writeAsset(argv[1], sprite) ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "driver/effect_frames.h"
 #include "driver/show_table.h"
 #include "platform/system/png_writer.h"
+#include "tools/asset_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -49,13 +50,6 @@ std::string readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool writeAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 } // namespace
@@ -109,7 +103,7 @@ int main(int argc, char** argv)
     for (const std::uint8_t index : cut(frame, 64))
         put32(argb, 0xFF000000u | palette[index]);
 
-    if (!writeAll(argv[4], ico) || !writeAll(argv[5], argb)) {
+    if (!writeAsset(argv[4], ico) || !writeAsset(argv[5], argb)) {
         std::fprintf(stderr, "make_icon: cannot write %s or %s\n", argv[4], argv[5]);
         return 1;
     }

@@ -4,6 +4,7 @@
 // any other is refused, so the committed module can always be made again
 // byte for byte.
 //   make_music OUTPUT.xm [SOUNDFONT]
+#include "tools/asset_file.h"
 #include "tools/music_score.h"
 #include "tools/soundfont.h"
 #include "tools/song_form.h"
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -228,9 +228,7 @@ int main(int argc, char** argv)
                      e.what(), defaultSoundFont);
         return 1;
     }
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!writeAsset(argv[1], bytes)) {
         std::fprintf(stderr, "make_music: cannot write %s\n", argv[1]);
         return 1;
     }

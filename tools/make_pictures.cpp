@@ -4,6 +4,7 @@
 // white (255), each inside its own source rectangle. The texture is a framed
 // emblem for the faces of the spinning cube.
 #include "effects/credit_stamps.h"
+#include "tools/asset_file.h"
 #include "tools/pcx_writer.h"
 
 #include <ft2build.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -210,13 +210,6 @@ std::array<std::uint8_t, 768> texturePalette()
     return pal;
 }
 
-bool save(const char* path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -235,8 +228,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_pictures: cannot load font %s\n", argv[1]);
         return 1;
     }
-    const bool ok = save(argv[2], pcx::write(320, 200, credits(face), creditsPalette())) &&
-                    save(argv[3], pcx::write(128, 128, texture(), texturePalette()));
+    const bool ok = writeAsset(argv[2], pcx::write(320, 200, credits(face), creditsPalette())) &&
+                    writeAsset(argv[3], pcx::write(128, 128, texture(), texturePalette()));
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     if (!ok) {
