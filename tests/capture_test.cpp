@@ -8,6 +8,7 @@
 #include "support/files.h"
 #include "support/module_analysis.h"
 #include "support/show_state.h"
+#include "support/sine_sample.h"
 #include "support/temp_folder.h"
 #include "tools/xm_writer.h"
 
@@ -506,13 +507,7 @@ TEST_F(Capture, ASongThatStandsStillEndsTheCapture)
     xm::Pattern pattern(1, song.channels);
     pattern.at(0, 0, song.channels) = xm::Cell{49, 1, 0, 0, 0};
     song.patterns.push_back(pattern);
-    xm::Sample tone;
-    tone.data.assign(256, 0);
-    for (std::size_t i = 0; i < tone.data.size(); ++i)
-        tone.data[i] = static_cast<std::int16_t>(std::lround(8000 * std::sin(6.283185307179586 * static_cast<double>(i) / 64.0)));
-    tone.loop = xm::Loop::forward;
-    tone.loopLength = 256;
-    song.instruments.emplace_back().samples.push_back(tone);
+    song.instruments.emplace_back().samples.push_back(sineLoop(8000));
     const std::vector<std::uint8_t> bytes = xm::write(song);
     std::ofstream("zantor.xm", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

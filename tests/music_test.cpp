@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/loudness.h"
 #include "support/module_analysis.h"
+#include "support/sine_sample.h"
 #include "tools/music_score.h"
 #include "tools/song_form.h"
 #include "tools/xm_writer.h"
@@ -291,11 +292,7 @@ TEST(Music, TheLeadsAutoVibratoIsHeard)
     song.orders = {0};
     song.patterns.emplace_back(64, 1).at(0, 0, 1) = xm::Cell{49, 1, 0x50, 0, 0};
     xm::Instrument& ins = song.instruments.emplace_back();
-    xm::Sample& sine = ins.samples.emplace_back();
-    for (int i = 0; i < 256; ++i)
-        sine.data.push_back(static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 4 * i / 256.0))));
-    sine.loop = xm::Loop::forward;
-    sine.loopLength = 256;
+    ins.samples.push_back(sineLoop(16000));
     ins.vibratoType = static_cast<std::uint8_t>(lead.vwf);
     ins.vibratoSweep = static_cast<std::uint8_t>(lead.vsw);
     ins.vibratoDepth = static_cast<std::uint8_t>(lead.vde / 4); // libxmp holds it four times over
