@@ -97,23 +97,45 @@ private:
 
 // How long the show runs on the ideal clock, from the module's order times:
 // each stage ends at the first frame that hears an order past its threshold,
-// or at its frame cap. Negative when some stage would not end by itself.
-double estimateShowSeconds(std::span<const Stage> stages, const std::vector<double>& orderStarts)
+// or at its frame cap. `endless` names a stage the song would never end.
+struct ShowLength {
+    double seconds = 0.0;
+    const Stage* endless = nullptr;
+};
+
+ShowLength measureShow(std::span<const Stage> stages, const std::vector<double>& orderStarts)
 {
     double now = 0.0;
     for (const Stage& stage : stages) {
+        double heard = -1.0;
+        for (std::size_t order = stage.threshold + 1; order < orderStarts.size(); ++order)
+            if (orderStarts[order] >= 0 && (heard < 0 || orderStarts[order] < heard))
+                heard = orderStarts[order];
         double end = -1.0;
-        if (stage.threshold + 1 < orderStarts.size()) {
-            const double heard = std::max(now, orderStarts[stage.threshold + 1]);
+        if (heard >= 0) {
+            heard = std::max(now, heard);
             end = now + std::ceil((heard - now) / stage.framePeriod) * stage.framePeriod;
         }
         if (stage.frameCap > 0 && (end < 0 || now + stage.frameCap * stage.framePeriod < end))
             end = now + stage.frameCap * stage.framePeriod;
         if (end < 0)
-            return -1.0;
+            return ShowLength{now, &stage};
         now = end;
     }
-    return now;
+    return ShowLength{now, nullptr};
+}
+
+// Why a song that never gets past a stage's threshold cannot be captured: the
+// live show would follow it for ever, a capture would fill the disk.
+std::string endlessSong(const std::string& module, const Stage& stage, const std::vector<double>& orderStarts)
+{
+    std::size_t furthest = 0;
+    for (std::size_t order = 0; order < orderStarts.size(); ++order)
+        if (orderStarts[order] >= 0)
+            furthest = order;
+    return module + ": the song never plays past order " + std::to_string(furthest) + ", so stage " + stage.name +
+           " would never end (it ends after order " + std::to_string(stage.threshold) +
+           "): a show of unknown length, not captured";
 }
 
 // Little-endian WAV of 16-bit stereo, its sizes filled in at the end.
@@ -174,19 +196,29 @@ private:
 class Capture {
 public:
     Capture(const CaptureOptions& options, std::span<const Stage> stages)
-        : options_(options), stages_(stages), scaler_(options.width, options.height),
-          showSeconds_(estimateShowSeconds(stages, midas::orderStartTimes(os::dataFile(moduleName).c_str())))
+        : options_(options), stages_(stages), scaler_(options.width, options.height)
     {
         startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
     }
 
     ptc::IdealClock clock;
 
-    // Before the show: the output checked and its files made, so that a name
-    // that cannot be written is refused before the first frame.
+    // Before the show: a module that cannot be played or a song that would
+    // never end refused, the output checked and its files made, so that a
+    // name that cannot be written is refused before the first frame.
     bool prepare()
     {
         std::string& error = failure_;
+        const std::string module = os::dataFile(moduleName);
+        const std::vector<double> orderStarts = midas::orderStartTimes(module.c_str(), error);
+        if (!error.empty())
+            return false;
+        const ShowLength length = measureShow(stages_, orderStarts);
+        if (length.endless != nullptr) {
+            error = endlessSong(module, *length.endless, orderStarts);
+            return false;
+        }
+        showSeconds_ = length.seconds;
         if (framesOnly()) {
             if (!files_.prepareFolder(options_.framesDir, options_.force, error))
                 return false;
@@ -257,6 +289,12 @@ public:
     }
 
     bool failed() const { return !failure_.empty(); }
+    // A failure the show reports (the sound's), said with the capture's own.
+    void fail(const std::string& reason)
+    {
+        if (failure_.empty())
+            failure_ = reason;
+    }
     int sampleRate() const { return options_.sampleRate; }
 
     void audio(const std::int16_t* stereo, std::size_t frames)
@@ -303,8 +341,8 @@ public:
             files_.discard();
         else
             progress(true);
-        if (!options_.quiet)
-            std::fputs("\n", stderr);
+        if (progressShown_)
+            std::fputs("\n", stderr); // ends the progress line
         if (interrupted) {
             std::fprintf(stderr, "demo_capture: interrupted after %.2f s of show; %s not written\n", clock.seconds(),
                          (framesOnly() ? options_.framesDir : options_.out).c_str());
@@ -348,6 +386,7 @@ private:
         const double wall = std::chrono::duration<double>(now - startedAt_).count();
         const double show = clock.seconds();
         const double speed = wall > 0 ? show / wall : 0.0;
+        progressShown_ = true;
         std::fprintf(stderr, "\rcapture: stage %-6s %7.2f s", currentStage().name, show);
         if (showSeconds_ > 0) {
             const double left = speed > 0 ? std::max(0.0, showSeconds_ - show) / speed : 0.0;
@@ -390,13 +429,14 @@ private:
     std::int64_t pendingMs_ = 0;
     int pendingPeriod_ = 0;
     bool pending_ = false;
-    double showSeconds_; // estimated, for the progress
+    double showSeconds_ = 0.0; // on the ideal clock, for the progress
     std::chrono::steady_clock::time_point startedAt_;
     std::chrono::steady_clock::time_point shownProgress_;
     long stage_ = -1;
     long effectFrame_ = 0;
     long shown_ = 0;
     bool opened_ = false;
+    bool progressShown_ = false;
 };
 
 class CaptureDisplay final : public ptc::Display {
@@ -457,6 +497,7 @@ int captureShow(const CaptureOptions& options, std::span<const Stage> stages)
     platform.display = [&capture] { return std::make_unique<CaptureDisplay>(capture); };
     platform.sound = [&capture] { return std::make_unique<CaptureSound>(capture); };
     platform.clock = &capture.clock;
+    platform.soundFailure = [&capture](const std::string& message) { capture.fail(message); };
     // Nested in the program's own: the request is this capture's to see.
     os::installInterruptHandlers();
     const int result = runShow(ShowOptions{true}, platform, stages);

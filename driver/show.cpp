@@ -13,14 +13,20 @@
 
 namespace {
 
-int soundFailure()
+int soundFailure(const ShowPlatform& platform)
 {
     const std::string message = MIDASgetErrorMessage(MIDASgetLastError());
+    const bool closed = MIDASclose();
+    const std::string panic = closed ? "" : MIDASgetErrorMessage(MIDASgetLastError());
+    if (platform.soundFailure) {
+        platform.soundFailure(closed ? message : message + "; closing the sound failed too: " + panic);
+        return 1;
+    }
     std::printf("\nMIDAS error: %s\n", message.c_str());
     std::string shown = "MIDAS error: " + message;
-    if (!MIDASclose()) {
-        std::printf("\nBIG PANIC! MIDASclose Failed: %s\n", MIDASgetErrorMessage(MIDASgetLastError()));
-        shown += std::string("\nBIG PANIC! MIDASclose Failed: ") + MIDASgetErrorMessage(MIDASgetLastError());
+    if (!closed) {
+        std::printf("\nBIG PANIC! MIDASclose Failed: %s\n", panic.c_str());
+        shown += "\nBIG PANIC! MIDASclose Failed: " + panic;
     }
     std::fflush(stdout);
     sdl::notify(shown);
@@ -112,22 +118,22 @@ int runShow(const ShowOptions& options, const ShowPlatform& platform, std::span<
 {
     midas::selectSoundBackend(platform.sound());
     if (!MIDASstartup() || !MIDASconfig() || !MIDASinit() || !MIDASstartBackgroundPlay(0))
-        return soundFailure();
+        return soundFailure(platform);
     MIDASmodule module = MIDASloadModule("zantor.xm");
     if (module == nullptr)
-        return soundFailure();
+        return soundFailure(platform);
     // A play that cannot start would leave the show stuck in its first stage in silence.
     MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
     if (play == 0)
-        return soundFailure();
+        return soundFailure(platform);
 
     bool soundFailed = false;
     const bool shown = runDisplay(options, platform, stages, play, soundFailed);
     if (soundFailed)
-        return soundFailure();
+        return soundFailure(platform);
 
     if (!MIDASstopModule(play) || !MIDASfreeModule(module) || !MIDASstopBackgroundPlay() || !MIDASclose())
-        return soundFailure();
+        return soundFailure(platform);
     // A show the console could not give is a failure, even though it was reported.
     return shown ? 0 : 1;
 }

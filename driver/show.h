@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 struct ShowOptions {
     bool windowed = false;
@@ -21,6 +22,9 @@ struct ShowPlatform {
     std::function<std::unique_ptr<ptc::Display>()> display = sdl::makeDisplay;
     std::function<std::unique_ptr<midas::SoundBackend>()> sound = sdl::makeLiveSound;
     ptc::Clock* clock = &ptc::steadyClock();
+    // Told the sound library's message when a sound failure ends the show;
+    // unset, it is printed on standard output as the show always has.
+    std::function<void(const std::string&)> soundFailure;
 };
 
 // Plays the whole show, stage after stage; returns the process exit code:

@@ -5,6 +5,8 @@
 #include "driver/effect_frames.h"
 #include "effects/draw_random.h"
 #include "effects/fire_effect.h"
+#include "platform/console/clock.h"
+#include "platform/sound/sound_backend.h"
 #include "support/files.h"
 #include "support/module_analysis.h"
 #include "support/show_state.h"
@@ -20,6 +22,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -257,8 +260,10 @@ TEST_F(Capture, ABadModuleOrAnUnwritableOutputLeavesNothing)
     { std::ofstream("zantor.xm", std::ios::trunc) << std::string(5000, 'x'); }
     CaptureOptions options;
     options.out = "bad.mkv";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(capture(options, stages), 1);
-    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: not a module that can be played\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo_capture: zantor.xm: not a module that can be played\n");
+    EXPECT_EQ(out, "") << "a capture's failures go to standard error only";
     EXPECT_FALSE(fs::exists("bad.mkv"));
     EXPECT_FALSE(fs::exists("bad.mkv.part"));
 
@@ -497,29 +502,112 @@ TEST_F(Capture, FramesGoOnlyIntoAFolderOfTheirOwn)
     EXPECT_TRUE(fs::exists("frames/frame-00100.png"));
 }
 
-// A song that stands still (one row, played over and over) would hold the
-// capture in its first stage until the disk is full.
-TEST_F(Capture, ASongThatStandsStillEndsTheCapture)
+void writeSong(const xm::Song& song)
 {
-    xm::Song song;
-    song.channels = 2;
-    song.orders = {0};
-    xm::Pattern pattern(1, song.channels);
-    pattern.at(0, 0, song.channels) = xm::Cell{49, 1, 0, 0, 0};
-    song.patterns.push_back(pattern);
-    song.instruments.emplace_back().samples.push_back(sineLoop(8000));
     const std::vector<std::uint8_t> bytes = xm::write(song);
     std::ofstream("zantor.xm", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
+// `orders` orders of a 16-row pattern each (1.92 s), the last row of order
+// `jumpFrom` jumping to order `jumpTo` (no jump when negative).
+xm::Song songOf(int orders, int jumpFrom = -1, int jumpTo = 0)
+{
+    xm::Song song;
+    song.channels = 2;
+    for (int order = 0; order < orders; ++order) {
+        song.orders.push_back(static_cast<std::uint8_t>(order));
+        xm::Pattern pattern(16, song.channels);
+        pattern.at(0, 0, song.channels) = xm::Cell{49, 1, 0, 0, 0};
+        if (order == jumpFrom)
+            pattern.at(15, 1, song.channels) = xm::Cell{0, 0, 0, 0x0B, static_cast<std::uint8_t>(jumpTo)};
+        song.patterns.push_back(pattern);
+    }
+    song.instruments.emplace_back().samples.push_back(sineLoop(8000));
+    return song;
+}
+
+struct EndlessCase {
+    const char* what;
+    xm::Song song;
+    bool null;
+    const char* error;
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) { *os << c.what; }
+
+class EndlessSong : public Capture, public testing::WithParamInterface<EndlessCase> {};
+
+// A song that never gets past a stage's threshold would hold the capture in
+// that stage until the disk is full: refused before the first frame.
+TEST_P(EndlessSong, IsRefusedBeforeTheFirstFrame)
+{
+    writeSong(GetParam().song);
     CaptureOptions options;
     options.width = 64;
     options.height = 48;
     options.out = "x.mkv";
-    std::vector<Stage> stages = tinyShow();
+    options.nullSink = GetParam().null;
+    std::vector<Stage> stages = shortShow(); // fire to order 0, the cube to order 1
+    stages[1].threshold = 3;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(capture(options, stages), 1);
-    EXPECT_EQ(out, "\nMIDAS error: zantor.xm: the song has not moved on for 10 s, not a module that can be played\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("demo_capture: zantor.xm: ") + GetParam().error + "\n");
+    EXPECT_EQ(out, "");
     EXPECT_FALSE(fs::exists("x.mkv"));
+    EXPECT_FALSE(fs::exists("x.mkv.part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songs, EndlessSong,
+    testing::Values(
+        EndlessCase{"one_order", songOf(1), false,
+                    "the song never plays past order 0, so stage fire would never end (it ends after order 0): a show "
+                    "of unknown length, not captured"},
+        EndlessCase{"one_order_null", songOf(1), true,
+                    "the song never plays past order 0, so stage fire would never end (it ends after order 0): a show "
+                    "of unknown length, not captured"},
+        EndlessCase{"jumps_back", songOf(6, 2, 0), false,
+                    "the song never plays past order 2, so stage 3D2 would never end (it ends after order 3): a show "
+                    "of unknown length, not captured"}),
+    [](const testing::TestParamInfo<EndlessCase>& row) { return std::string(row.param.what); });
+
+// A song that jumps ahead past a threshold ends that stage when it gets there.
+TEST_F(Capture, ASongThatJumpsAheadIsCapturedToItsEnd)
+{
+    writeSong(songOf(6, 0, 4)); // order 0, then 4 and 5
+    CaptureOptions options;
+    options.framesDir = "frames";
+    std::vector<Stage> stages = shortShow();
+    stages[1].threshold = 3;
+    ASSERT_EQ(capture(options, stages), 0);
+    std::ifstream list("frames/frames.txt");
+    std::string line, last;
+    while (std::getline(list, line))
+        last = line;
+    EXPECT_NE(last.find(" 3D2 "), std::string::npos) << last;
+    EXPECT_EQ(last.substr(last.rfind(' ') + 1), "4") << last;
+}
+
+// The song standing still (one row, over and over) is the player's to notice.
+TEST_F(Capture, ASongThatStandsStillIsNoticedByThePlayer)
+{
+    xm::Song song = songOf(1);
+    song.patterns[0] = xm::Pattern(1, song.channels);
+    song.patterns[0].at(0, 0, song.channels) = xm::Cell{49, 1, 0, 0, 0};
+    writeSong(song);
+    ptc::IdealClock clock;
+    auto sound = midas::makeClockedSound(clock, 48000, nullptr);
+    std::string error;
+    ASSERT_TRUE(sound->open(error) && sound->load("zantor.xm", error) && sound->play(error)) << error;
+    std::uint32_t order = 0;
+    while (clock.seconds() < 9.5) {
+        ASSERT_TRUE(sound->position(order, error)) << clock.seconds();
+        clock.sleepUntil(clock.seconds() + 0.5);
+    }
+    clock.sleepUntil(10.5);
+    EXPECT_FALSE(sound->position(order, error));
+    EXPECT_EQ(error, "zantor.xm: the song has not moved on for 10 s, not a module that can be played");
 }
 
 TEST_F(Capture, FramesOnlyListsEveryFrameWithItsStageTimeAndPosition)

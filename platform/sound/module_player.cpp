@@ -258,13 +258,18 @@ std::unique_ptr<SoundBackend> makeClockedSound(ptc::Clock& clock, int rate, Samp
     return std::make_unique<ClockedSound>(clock, rate, std::move(sink));
 }
 
-std::vector<double> orderStartTimes(const char* fileName)
+std::vector<double> orderStartTimes(const char* fileName, std::string& error)
 {
-    std::string error;
     const auto module = openModule(fileName, error);
     std::vector<double> starts;
-    for (int order = 0; module && order < module->get_num_orders(); ++order)
-        starts.push_back(module->set_position_order_row(order, 0));
+    for (int order = 0; module && order < module->get_num_orders(); ++order) {
+        // An order the song never reaches is given some other order's time:
+        // only one that the player stands at when sent to that time is heard.
+        const double at = module->set_position_order_row(order, 0);
+        module->set_position_seconds(at);
+        const bool heard = module->get_current_order() == order && module->get_current_row() == 0;
+        starts.push_back(heard ? at : -1.0);
+    }
     return starts;
 }
 

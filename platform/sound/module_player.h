@@ -68,7 +68,9 @@ private:
 };
 
 // Seconds from the start of play to each order of the module's first pass, as
-// the player counts them (empty when it cannot be played): for estimates.
-std::vector<double> orderStartTimes(const char* fileName);
+// the player counts them, negative for an order the song never reaches (a
+// jump back, a song that ends before it). Empty, with `error`, when the module
+// cannot be played.
+std::vector<double> orderStartTimes(const char* fileName, std::string& error);
 
 } // namespace midas
