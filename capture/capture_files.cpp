@@ -23,6 +23,15 @@ std::string kindOf(fs::file_type type)
     }
 }
 
+// The bytes an open file holds, as it stands: compared with what is at its
+// name in the end, so a file removed or replaced meanwhile is noticed.
+long long sizeOf(std::FILE* file)
+{
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    return std::ftell(file);
+}
+
 } // namespace
 
 CaptureFiles::~CaptureFiles() { discard(); }
@@ -30,6 +39,7 @@ CaptureFiles::~CaptureFiles() { discard(); }
 bool CaptureFiles::prepareVideo(const std::string& out, bool force, const std::string& module, std::string& error)
 {
     out_ = out;
+    force_ = force;
     std::error_code ec;
     const fs::file_status target = fs::status(out, ec);
     if (fs::exists(target)) {
@@ -53,13 +63,34 @@ bool CaptureFiles::prepareVideo(const std::string& out, bool force, const std::s
     for (int attempt = 1; attempt <= 100; ++attempt) {
         temporary_ = out + (attempt == 1 ? "" : "." + std::to_string(attempt)) + ".part";
         video_ = os::createNewFile(temporary_.c_str());
-        if (video_ != nullptr)
+        if (video_ != nullptr) {
+            lock_.tryLock(temporary_);
             return true;
+        }
         if (errno != EEXIST)
             break;
+        // A running capture holds its temporary file; one that crashed left
+        // its file to its owner, and this run takes the next name.
+        os::PathLock other;
+        if (!other.tryLock(temporary_) && errno == EWOULDBLOCK) {
+            error = out + ": being written by another capture (" + temporary_ + ")";
+            temporary_.clear();
+            return false;
+        }
     }
     error = "cannot write " + out + ": " + std::strerror(errno);
     temporary_.clear();
+    return false;
+}
+
+
+bool CaptureFiles::whole(const std::string& path, long long bytes, std::string& error)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && bytes >= 0 && size == static_cast<std::uintmax_t>(bytes))
+        return true;
+    error = path + ": removed or changed by someone else while the capture ran";
     return false;
 }
 
@@ -67,17 +98,33 @@ bool CaptureFiles::keepVideo(std::string& error)
 {
     std::FILE* file = video_;
     video_ = nullptr;
+    const long long bytes = sizeOf(file);
     if (std::fclose(file) != 0) {
         error = out_ + ": " + std::strerror(errno);
         return false;
     }
+    if (!whole(temporary_, bytes, error))
+        return false;
     std::error_code ec;
-    fs::rename(temporary_, out_, ec);
+    if (force_) {
+        fs::rename(temporary_, out_, ec);
+    } else if (!os::renameWithoutReplacing(temporary_.c_str(), out_.c_str())) {
+        if (errno == EEXIST) {
+            // Someone's file appeared there meanwhile: theirs stays, and so does the video.
+            error = out_ + ": appeared while the capture ran and is left as it is (--force replaces it); the video is " +
+                    temporary_;
+            temporary_.clear();
+            lock_.release();
+            return false;
+        }
+        ec = std::error_code(errno, std::generic_category());
+    }
     if (ec) {
         error = out_ + ": " + ec.message();
         return false;
     }
     temporary_.clear();
+    lock_.release();
     return true;
 }
 
@@ -104,8 +151,15 @@ bool CaptureFiles::prepareFolder(const std::string& folder, bool force, std::str
             error = "cannot make " + folder + ": " + ec.message();
             return false;
         }
-        return true;
     }
+    // Before anything in it is looked at or removed: another capture at
+    // work there keeps what it writes.
+    if (!lock_.tryLock(folder)) {
+        error = folder + ": " + (errno == EWOULDBLOCK ? "in use by another capture" : std::strerror(errno));
+        return false;
+    }
+    if (madeFolder_)
+        return true;
     std::vector<fs::path> earlier;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
@@ -136,22 +190,27 @@ std::FILE* CaptureFiles::create(const std::string& name, std::string& error)
         error = "cannot write " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    created_.push_back(path);
+    created_.push_back(Written{path});
     return file;
 }
 
 bool CaptureFiles::close(std::FILE* file, const std::string& name, std::string& error)
 {
     // A failed write leaves its reason in errno; a failed close gives its own.
-    const bool written = std::ferror(file) == 0;
+    const std::string path = (fs::path(folder_) / name).string();
+    const long long bytes = sizeOf(file);
+    const bool written = std::ferror(file) == 0 && bytes >= 0;
     int reason = errno;
     errno = 0;
-    if (std::fclose(file) != 0)
+    if (std::fclose(file) != 0) {
         reason = errno;
-    else if (written)
+    } else if (written) {
+        for (Written& w : created_)
+            if (w.path == path)
+                w.bytes = bytes;
         return true;
-    error = "cannot write " + (fs::path(folder_) / name).string() + ": " +
-            (reason != 0 ? std::strerror(reason) : "the disk refused it");
+    }
+    error = "cannot write " + path + ": " + (reason != 0 ? std::strerror(reason) : "the disk refused it");
     return false;
 }
 
@@ -165,10 +224,22 @@ void CaptureFiles::discard()
     if (!temporary_.empty())
         fs::remove(temporary_, ec);
     temporary_.clear();
-    for (const std::string& path : created_)
-        fs::remove(path, ec);
+    for (const Written& w : created_)
+        fs::remove(w.path, ec);
     if (madeFolder_)
         fs::remove(folder_, ec); // only when empty
     madeFolder_ = false;
     created_.clear();
+    lock_.release();
+}
+
+bool CaptureFiles::keepFolder(std::string& error)
+{
+    for (const Written& w : created_)
+        if (!whole(w.path, w.bytes, error))
+            return false;
+    created_.clear();
+    madeFolder_ = false;
+    lock_.release();
+    return true;
 }

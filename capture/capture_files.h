@@ -3,6 +3,8 @@
 // never over another's, and only what this run created is ever removed: a
 // video goes to a temporary name of its own and takes its final name at once
 // when complete; frames go into a folder that held none of someone else's.
+#include "platform/system/files.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +21,10 @@ public:
     // this run's temporary file beside it. False with `error` saying why.
     bool prepareVideo(const std::string& out, bool force, const std::string& module, std::string& error);
     std::FILE* video() const { return video_; }
-    // Closes the temporary file and gives it the final name.
+    // Closes the temporary file, checks that all of it is there and gives it
+    // the final name. A file that appeared at that name meanwhile is replaced
+    // only with `force`; otherwise the video stays under its temporary name,
+    // which `error` gives.
     bool keepVideo(std::string& error);
 
     // Makes `folder` (or takes an empty one; with `force` one that holds only
@@ -29,12 +34,8 @@ public:
     std::FILE* create(const std::string& name, std::string& error);
     // Closes a file from create(), checking that all of it reached the disk.
     bool close(std::FILE* file, const std::string& name, std::string& error);
-    // The frames stay.
-    void keepFolder()
-    {
-        created_.clear();
-        madeFolder_ = false;
-    }
+    // The frames stay, once every file written is checked to be there whole.
+    bool keepFolder(std::string& error);
 
     // Removes every file this run created (and the folder, if it made it).
     void discard();
@@ -43,8 +44,16 @@ public:
     static bool isFrameFileName(const std::string& name);
 
 private:
+    struct Written {
+        std::string path;
+        long long bytes = -1; // once closed
+    };
+    static bool whole(const std::string& path, long long bytes, std::string& error);
+
     std::string out_, temporary_, folder_;
     std::FILE* video_ = nullptr;
+    bool force_ = false;
     bool madeFolder_ = false;
-    std::vector<std::string> created_;
+    std::vector<Written> created_;
+    os::PathLock lock_; // the folder, or the temporary video, while this run writes it
 };

@@ -326,8 +326,8 @@ public:
                 ok = false;
             if (list_ != nullptr && !files_.close(std::exchange(list_, nullptr), listName, error))
                 ok = false;
-            if (ok)
-                files_.keepFolder();
+            if (ok && !files_.keepFolder(error))
+                ok = false;
         } else if (opened_) {
             if (ok && pending_ && !writePending(pendingPeriod_, error))
                 ok = false;

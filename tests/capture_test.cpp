@@ -1,12 +1,14 @@
 // demo_capture's file, read back with FFmpeg's own decoders: the frames of
 // the show rules at their times, the exact pixels, the exact music, the same
 // bytes every run, and nothing left behind after a failure.
+#include "capture/capture_files.h"
 #include "capture/show_capture.h"
 #include "driver/effect_frames.h"
 #include "effects/draw_random.h"
 #include "effects/fire_effect.h"
 #include "platform/console/clock.h"
 #include "platform/sound/sound_backend.h"
+#include "platform/system/files.h"
 #include "support/files.h"
 #include "support/module_analysis.h"
 #include "support/show_state.h"
@@ -349,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"no_folder", nothing, "no/such/x.mkv", false, 1,
                    "cannot write no/such/x.mkv: No such file or directory", [] { EXPECT_FALSE(fs::exists("no")); }},
         // Another capture's temporary file is that capture's: not shared, not removed.
-        OutputCase{"another_capture_at_work", [] { std::ofstream("x.mkv.part") << "another capture"; }, "x.mkv", false,
+        OutputCase{"a_crashed_captures_file", [] { std::ofstream("x.mkv.part") << "another capture"; }, "x.mkv", false,
                    0, "",
                    [] {
                        EXPECT_TRUE(isVideo("x.mkv"));
@@ -500,6 +502,74 @@ TEST_F(Capture, FramesGoOnlyIntoAFolderOfTheirOwn)
     EXPECT_FALSE(fs::is_symlink("frames/frame-00000.png"));
     EXPECT_FALSE(fs::exists("frames/frame-99999.png")) << "an earlier capture's frame outlives --force";
     EXPECT_TRUE(fs::exists("frames/frame-00100.png"));
+}
+
+// Two captures on one output: the second is refused while the first holds it
+// (a lock of the first's, here the test's), and leaves its files alone.
+TEST_F(Capture, AnOutputInUseByAnotherCaptureIsRefused)
+{
+    CaptureOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.force = true;
+    fs::create_directory("frames");
+    std::ofstream("frames/frame-00000.png") << "the first capture's";
+    {
+        os::PathLock first;
+        ASSERT_TRUE(first.tryLock("frames"));
+        options.framesDir = "frames";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(capture(options, tinyShow()), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo_capture: frames: in use by another capture\n");
+        EXPECT_EQ(textOf("frames/frame-00000.png"), "the first capture's");
+    }
+    options.framesDir.clear();
+    options.out = "x.mkv";
+    std::ofstream("x.mkv.part") << "the first capture's";
+    os::PathLock first;
+    ASSERT_TRUE(first.tryLock("x.mkv.part"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(capture(options, tinyShow()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo_capture: x.mkv: being written by another capture (x.mkv.part)\n");
+    EXPECT_EQ(textOf("x.mkv.part"), "the first capture's");
+    EXPECT_FALSE(fs::exists("x.mkv"));
+}
+
+// What a capture wrote is all there before it says so, and a file that
+// appeared at its output meanwhile is someone's, replaced only with --force.
+TEST_F(Capture, WhatAppearedOrWentMeanwhileIsNotPassedOver)
+{
+    std::string error;
+    {
+        CaptureFiles files;
+        ASSERT_TRUE(files.prepareFolder("frames", false, error)) << error;
+        for (const char* name : {"frame-00000.png", "frame-00001.png"}) {
+            std::FILE* file = files.create(name, error);
+            ASSERT_NE(file, nullptr) << error;
+            std::fputs("frame", file);
+            ASSERT_TRUE(files.close(file, name, error)) << error;
+        }
+        fs::remove("frames/frame-00001.png");
+        EXPECT_FALSE(files.keepFolder(error));
+        EXPECT_EQ(error, "frames/frame-00001.png: removed or changed by someone else while the capture ran");
+    }
+    for (const bool force : {false, true}) {
+        fs::remove("x.mkv");
+        CaptureFiles files;
+        ASSERT_TRUE(files.prepareVideo("x.mkv", force, "zantor.xm", error)) << error;
+        std::fputs("the video", files.video());
+        std::ofstream("x.mkv") << "someone's";
+        error.clear();
+        EXPECT_EQ(files.keepVideo(error), force);
+        EXPECT_EQ(textOf("x.mkv"), force ? "the video" : "someone's");
+        if (!force) {
+            EXPECT_EQ(error, "x.mkv: appeared while the capture ran and is left as it is (--force replaces it); the "
+                             "video is x.mkv.part");
+            files.discard();
+            EXPECT_EQ(textOf("x.mkv.part"), "the video") << "kept, as said";
+            fs::remove("x.mkv.part");
+        }
+    }
 }
 
 void writeSong(const xm::Song& song)

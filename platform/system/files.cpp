@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 #include <cstdlib>
@@ -173,6 +174,55 @@ std::FILE* createNewFile(const char* path)
         errno = saved;
     }
     return file;
+}
+
+bool PathLock::tryLock(const std::string& path)
+{
+    release();
+#ifdef _WIN32
+    // Only the capture takes locks, and it is built where flock() is.
+    (void)path;
+    return true;
+#else
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0)
+        return false;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        release();
+        errno = saved;
+        return false;
+    }
+    return true;
+#endif
+}
+
+void PathLock::release()
+{
+    if (fd_ >= 0)
+        closeFile(fd_);
+    fd_ = -1;
+}
+
+bool renameWithoutReplacing(const char* from, const char* to)
+{
+#ifdef _WIN32
+    if (::MoveFileExA(from, to, 0)) // without MOVEFILE_REPLACE_EXISTING it never replaces
+        return true;
+    const DWORD reason = ::GetLastError();
+    errno = reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+    return false;
+#else
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename so: a second name made only if free, then the first let go.
+    if (::link(from, to) != 0)
+        return false;
+    ::unlink(from);
+    return true;
+#endif
 }
 
 QuietStandardError::QuietStandardError()

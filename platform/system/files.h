@@ -28,6 +28,28 @@ std::string picturesFolder();
 // errno) otherwise, so two writers never share a file.
 std::FILE* createNewFile(const char* path);
 
+// A claim on a file or folder that other processes can see and that ends
+// with this one, however it ends: a crash leaves nothing held.
+class PathLock {
+public:
+    PathLock() = default;
+    ~PathLock() { release(); }
+    PathLock(const PathLock&) = delete;
+    PathLock& operator=(const PathLock&) = delete;
+
+    // False when another process (or another PathLock) holds `path`, or it
+    // cannot be opened; errno says which (EWOULDBLOCK when held).
+    bool tryLock(const std::string& path);
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+// Gives `from` the name `to` only if nothing has that name: false with errno
+// EEXIST when something does, which is then left as it is.
+bool renameWithoutReplacing(const char* from, const char* to);
+
 // Standard error sent nowhere while it lives: for libraries that print their
 // own diagnostics where the program reports the failure itself.
 class QuietStandardError {
