@@ -5,7 +5,9 @@
 #include "platform/sdl/notice.h"
 #include "platform/system/interrupt.h"
 
+#include <array>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -43,10 +45,25 @@ bool parseSize(const std::string& text, int& w, int& h)
 enum class Request { capture, help, version };
 
 // False with `error` naming what is wrong with the command line.
+// Options that mean nothing together: the frames-only folder has no video
+// name, size or codec, and --null writes neither.
+constexpr std::array<std::array<const char*, 2>, 5> conflicts{{{"--out", "--frames-only"},
+                                                               {"--size", "--frames-only"},
+                                                               {"--codec", "--frames-only"},
+                                                               {"--null", "--frames-only"},
+                                                               {"--null", "--out"}}};
+
 bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::string& error)
 {
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        given.insert(arg);
+        for (const auto& [a, b] : conflicts)
+            if (given.count(a) > 0 && given.count(b) > 0) {
+                error = std::string("'") + a + "' and '" + b + "' cannot be given together";
+                return false;
+            }
         const bool takesValue = arg == "--out" || arg == "--size" || arg == "--codec" || arg == "--frames-only";
         if (takesValue && i + 1 >= argc) {
             error = arg + " needs a value";

@@ -35,8 +35,12 @@ done <<'CASES'
 --codec bogus|--codec 'bogus': lossless or h264
 --|unknown argument '--'
 --out|--out needs a value
+--null --frames-only fr|'--null' and '--frames-only' cannot be given together
+--frames-only fr --out a.mkv|'--out' and '--frames-only' cannot be given together
+--size 64x48 --frames-only fr|'--size' and '--frames-only' cannot be given together
+--out a.mkv --null|'--null' and '--out' cannot be given together
 CASES
-[ ! -e zantor.mkv ] || fail "a refused command line wrote zantor.mkv"
+[ ! -e zantor.mkv ] && [ ! -e fr ] && [ ! -e a.mkv ] || fail "a refused command line wrote $(ls)"
 
 # A whole capture: the progress reaches 100 % and a summary closes it.
 "$capture" --out whole.mkv --size 64x48 2>err || fail "a whole capture exited $?: $(cat err)"
@@ -65,6 +69,28 @@ for signal in INT TERM HUP; do
     ! ls ./*.part >/dev/null 2>&1 || fail "SIG$signal: left $(ls ./*.part)"
     grep -q '^demo_capture: interrupted after .* s of show; x.mkv not written$' err || fail "SIG$signal said: $(cat err)"
 done
+
+# A second capture onto the output of one at work is refused, even with
+# --force, and the first's files stay.
+for output in "--frames-only fr" "--out v.mkv --size 64x48"; do
+    # shellcheck disable=SC2086
+    "$capture" $output --quiet 2>/dev/null &
+    pid=$!
+    for _ in $(seq 1 200); do [ -e fr/frame-00001.png ] || [ -e v.mkv.part ] && break; sleep 0.05; done
+    set +e
+    # shellcheck disable=SC2086
+    "$capture" $output --force --quiet 2>err
+    code=$?
+    set -e
+    kill -TERM "$pid"
+    wait "$pid" || true
+    [ "$code" -eq 1 ] || fail "a second capture ($output) exited $code"
+    case $output in
+        --frames-only*) grep -qx "demo_capture: fr: in use by another capture" err || fail "second capture: $(cat err)" ;;
+        *) grep -qx "demo_capture: v.mkv: being written by another capture (v.mkv.part)" err || fail "second capture: $(cat err)" ;;
+    esac
+done
+[ ! -e fr ] && [ ! -e v.mkv ] && ! ls ./*.part >/dev/null 2>&1 || fail "interrupted captures left $(ls)"
 
 # A hang-up ignored at the start (nohup) stays ignored; so does a background
 # job's Ctrl+C, which is why the loop above restored it.
