@@ -7,6 +7,7 @@
 #include "driver/show_table.h"
 #include "platform/console/ptc.h"
 #include "platform/sdl/notice.h"
+#include "platform/system/files.h"
 #include "platform/system/png_writer.h"
 #include "render/picture.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const usage =
-    "usage: demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png]\n"
-    "       demo_render --sheet --out DIR\n"
+    "usage: demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png] [--force]\n"
+    "       demo_render --sheet --out DIR [--force]\n"
     "Renders frames A to B of one effect as the show draws them, without a display:\n"
     "raw writes DIR/<effect>-<frame>.raw (64000 palette indices) and DIR/<effect>-palette.raw\n"
     "(256 little-endian 0x00RRGGBB); png writes indexed PNGs. --sheet writes the decoded\n"
-    "credits sheet and texture. DIR is created when missing; at most 20000 frames a run.\n";
+    "credits sheet and texture. DIR is created when missing; at most 20000 frames a run.\n"
+    "An existing file is never written over (nor through a link) unless --force replaces it.\n";
 
 // Twice the golden tables' 3000 frames and more than any stage shows; a
 // mistyped range would otherwise fill a disk.
@@ -41,6 +44,7 @@ struct Options {
     std::string out;
     bool png = false;
     bool sheet = false;
+    bool force = false;
     bool help = false;
     bool version = false;
 };
@@ -78,6 +82,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
             o.version = true;
         } else if (arg == "--sheet") {
             o.sheet = true;
+        } else if (arg == "--force") {
+            o.force = true;
         } else if ((arg == "--effect" || arg == "--frames" || arg == "--out" || arg == "--format") && !hasValue) {
             error = arg + " needs a value";
             return false;
@@ -127,43 +133,67 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
     return error.empty();
 }
 
-bool writeFile(const std::string& path, const void* data, std::size_t size, std::string& error)
+// Writes a new file at `path`: never through a link, never over an existing
+// file unless `force` (which removes it first, a link itself and not what it
+// names); a file that could not be written whole is removed again.
+bool writeNew(const std::string& path, bool force, const std::function<bool(std::FILE*)>& write, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::error_code ec;
+    if (force && !fs::is_directory(fs::symlink_status(path, ec)))
+        fs::remove(path, ec);
+    std::FILE* file = os::createNewFile(path.c_str());
     if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + (errno == EEXIST ? std::string("exists (--force replaces it)") : std::strerror(errno));
         return false;
     }
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !ok) {
-        error = path + ": cannot write";
-        return false;
-    }
-    return true;
+    errno = 0;
+    const bool written = write(file) && std::fflush(file) == 0 && std::ferror(file) == 0;
+    int reason = errno;
+    if (std::fclose(file) != 0 && reason == 0)
+        reason = errno;
+    if (written && reason == 0)
+        return true;
+    fs::remove(path, ec);
+    error = "cannot write " + path + ": " + (reason != 0 ? std::strerror(reason) : "the disk refused it");
+    return false;
 }
 
-bool writePalette(const std::string& path, const std::uint32_t* palette, std::string& error)
+bool writeBytes(const std::string& path, bool force, const void* data, std::size_t size, std::string& error)
+{
+    return writeNew(
+        path, force, [&](std::FILE* file) { return std::fwrite(data, 1, size, file) == size; }, error);
+}
+
+bool writePng(const std::string& path, bool force, int width, int height, const std::uint8_t* indices,
+              const std::uint32_t* palette, std::string& error)
+{
+    return writeNew(
+        path, force, [&](std::FILE* file) { return os::encodeIndexedPng(file, width, height, indices, palette); },
+        error);
+}
+
+bool writePalette(const std::string& path, bool force, const std::uint32_t* palette, std::string& error)
 {
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < 256; ++i)
         for (int k = 0; k < 4; ++k)
             bytes.push_back(static_cast<std::uint8_t>((palette[i] >> (8 * k)) & 0xFF));
-    return writeFile(path, bytes.data(), bytes.size(), error);
+    return writeBytes(path, force, bytes.data(), bytes.size(), error);
 }
 
-bool writeSheet(const std::string& dir, std::string& error)
+bool writeSheet(const std::string& dir, bool force, std::string& error)
 {
     std::uint32_t grey[256];
     for (std::uint32_t i = 0; i < 256; ++i)
         grey[i] = i * 0x010101u;
-    if (!os::writeIndexedPng(dir + "/credits.png", frameWidth, frameHeight, CreditSheet.data(), grey, error))
+    if (!writePng(dir + "/credits.png", force, frameWidth, frameHeight, CreditSheet.data(), grey, error))
         return false;
     std::vector<std::uint8_t> texture(128 * 128, 0);
     decodePicture(16384, texture.data(), texture_picture, static_cast<int>(texture_pictureSize));
     std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = sharedPaletteEntry(i);
-    return os::writeIndexedPng(dir + "/texture.png", 128, 128, texture.data(), colours, error);
+    return writePng(dir + "/texture.png", force, 128, 128, texture.data(), colours, error);
 }
 
 } // namespace
@@ -188,7 +218,7 @@ int main(int argc, char** argv)
     }
     decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     if (o.sheet) {
-        if (!writeSheet(o.out, error)) {
+        if (!writeSheet(o.out, o.force, error)) {
             std::fprintf(stderr, "demo_render: %s\n", error.c_str());
             return 1;
         }
@@ -197,7 +227,7 @@ int main(int argc, char** argv)
 
     try {
         EffectFrames frames(findStage(o.effect.c_str())->make());
-        if (!o.png && !writePalette(o.out + "/" + o.effect + "-palette.raw", frames.palette(), error)) {
+        if (!o.png && !writePalette(o.out + "/" + o.effect + "-palette.raw", o.force, frames.palette(), error)) {
             std::fprintf(stderr, "demo_render: %s\n", error.c_str());
             return 1;
         }
@@ -208,9 +238,9 @@ int main(int argc, char** argv)
                 continue;
             std::snprintf(frameName, sizeof frameName, "%05ld", frame);
             const std::string base = o.out + "/" + o.effect + "-" + frameName;
-            const bool ok = o.png ? os::writeIndexedPng(base + ".png", frameWidth, frameHeight, pixels,
-                                                    frames.palette(), error)
-                                  : writeFile(base + ".raw", pixels, frameBytes, error);
+            const bool ok = o.png ? writePng(base + ".png", o.force, frameWidth, frameHeight, pixels,
+                                             frames.palette(), error)
+                                  : writeBytes(base + ".raw", o.force, pixels, frameBytes, error);
             if (!ok) {
                 std::fprintf(stderr, "demo_render: %s\n", error.c_str());
                 return 1;

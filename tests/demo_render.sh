@@ -34,7 +34,7 @@ for stage in "fire 1200" "3D1 2300" "3D2 1100" "Plasma 1400"; do
     # shellcheck disable=SC2086
     [ "$(digest $files)" = "$(golden "$1" frames "$2")" ] || fail "$1 frames $2-$last differ from the golden digest"
     [ "$(digest "$work/$1-palette.raw")" = "$(golden "$1" palette -)" ] || fail "$1 palette differs"
-    rm -f "$work/$1"-*.raw
+    rm -f "$work/$1"-*.raw "$work/$1-palette.raw"
 done
 
 # A range writes each frame; the PNG carries the same indices and the palette.
@@ -60,6 +60,32 @@ PY
 "${render[@]}" --sheet --out "$work"
 [ -s "$work/credits.png" ] && [ -s "$work/texture.png" ] || fail "--sheet wrote no pictures"
 
+# Frames are files of their own: an existing one, or a link where one would
+# go, is refused and left as it is; --force replaces the link, not what it names.
+echo "someone's" >"$work/theirs"
+mkdir "$work/linked"
+ln -s "$work/theirs" "$work/linked/fire-00000.raw"
+set +e
+"${render[@]}" --effect fire --frames 0-0 --out "$work/linked" 2>"$work/err"
+code=$?
+set -e
+[ "$code" -eq 1 ] && grep -qxF "demo_render: $work/linked/fire-00000.raw: exists (--force replaces it)" "$work/err" ||
+    fail "a link at a frame's name: exit $code, $(cat "$work/err")"
+[ "$(cat "$work/theirs")" = "someone's" ] || fail "written through a link"
+"${render[@]}" --effect fire --frames 0-0 --out "$work/linked" --force || fail "--force over a link"
+[ "$(cat "$work/theirs")" = "someone's" ] && [ ! -L "$work/linked/fire-00000.raw" ] &&
+    [ "$(wc -c <"$work/linked/fire-00000.raw")" -eq 64000 ] || fail "--force did not replace the link alone"
+# A frame that cannot be written whole (a file size limit, as a full disk
+# would) is removed, and the message says why.
+if [ "${render[0]}" != /usr/bin/node ]; then
+    set +e
+    (ulimit -f 20; trap '' XFSZ; exec "${render[@]}" --effect fire --frames 0-0 --out "$work/limited") 2>"$work/err"
+    code=$?
+    set -e
+    [ "$code" -eq 1 ] && grep -qxF "demo_render: cannot write $work/limited/fire-00000.raw: File too large" "$work/err" ||
+        fail "a frame past the size limit: exit $code, $(cat "$work/err")"
+    [ ! -e "$work/limited/fire-00000.raw" ] || fail "a partial frame was left"
+fi
 # Errors: a bad argument exits 2, naming what is wrong, then the usage.
 while IFS='|' read -r args reason; do
     set +e

@@ -213,10 +213,12 @@ bool renameWithoutReplacing(const char* from, const char* to)
     errno = reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? EEXIST : EACCES;
     return false;
 #else
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
+#endif
     // A file system that cannot rename so: a second name made only if free, then the first let go.
     if (::link(from, to) != 0)
         return false;
