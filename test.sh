@@ -4,7 +4,7 @@
 #   ./test.sh            optimised, under AddressSanitizer and UndefinedBehaviorSanitizer,
 #                        the Windows build under Wine, the browser build and the packages
 #   ./test.sh optimised  optimised only
-#   ./test.sh sanitize   sanitizers only
+#   ./test.sh sanitize   sanitizers only (with a minute of fuzzing for each fuzz target)
 #   ./test.sh windows    the Windows cross build and its tests under Wine only
 #   ./test.sh web        the browser build, under Node and in headless Chromium only
 #   ./test.sh release    the packages of scripts/release.sh: their contents, the Debian
@@ -30,6 +30,9 @@ for config in "${configs[@]}"; do
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$config" -DZANTOR_TESTS=ON >/dev/null
     cmake --build "$dir" -j"$jobs"
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+    if [ "$config" = Sanitize ]; then
+        bash tests/fuzz/run.sh 60 build/fuzz
+    fi
 done
 if [ "$windows" = yes ]; then
     bash scripts/windows.sh --test
