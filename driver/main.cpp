@@ -11,8 +11,10 @@ int main(int argc, char** argv)
     // Before anything else, so that a quit request during start-up ends the
     // show the way one during the show does.
     os::installInterruptHandlers();
-    sdl::showNoticesInMessageBoxes(true); // where a windowed program has no console (Windows)
+    sdl::showNoticesInMessageBoxes(sdl::boxesWithoutAsking); // where a windowed program has no console (Windows)
     const CommandLine line = parseCommandLine(argc, argv, ZANTOR_WINDOWED != 0);
+    if (line.desktop)
+        sdl::showNoticesInMessageBoxes(true);
     const char* program = argc > 0 ? argv[0] : "demo";
     switch (line.action) {
     case CommandLine::Action::help:

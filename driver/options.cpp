@@ -25,6 +25,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByD
             line.windowed = std::strcmp(arg, "--window") == 0;
         } else if (std::strcmp(arg, "--nosound") == 0) {
             line.sound = false;
+        } else if (std::strcmp(arg, "--desktop") == 0) {
+            line.desktop = true;
         } else {
             line.action = CommandLine::Action::usageError;
             line.error = std::string("unknown option '") + arg + "'";
@@ -37,11 +39,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByD
 std::string usageText(const char* program)
 {
     return std::string("usage: ") + program +
-           " [--fullscreen | --window] [--nosound] [--help] [--version]\n"
+           " [--fullscreen | --window] [--nosound] [--desktop] [--help] [--version]\n"
            "Plays the Zantor demo with zantor.xm from the current folder.\n"
            "  --fullscreen  show it on the whole screen\n"
            "  --window      show it in a window\n"
            "  --nosound     play without sound (no audio device is opened)\n"
+           "  --desktop     started from the desktop's menu: a failure that ends the show\n"
+           "                is also shown in a message box\n"
            "While it plays: Escape ends the show, Alt+Enter or F11 switches between\n"
            "full screen and a window, F12 or Print Screen saves zantor-NNNN.png.\n";
 }

@@ -7,10 +7,11 @@ struct CommandLine {
     Action action = Action::show;
     bool windowed = false;
     bool sound = true;
+    bool desktop = false; // started from the desktop: no terminal shows what it prints
     std::string error; // for usageError: what was wrong
 };
 
-// Reads --help, --version, --fullscreen, --window and --nosound; the program's
+// Reads --help, --version, --fullscreen, --window, --nosound and --desktop; the program's
 // own default decides between a window and the full screen.
 CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByDefault);
 

@@ -9,7 +9,7 @@ if [ "${1:-test}" = test ]; then
         libfreetype-dev fonts-dejavu-core
         libgtest-dev libgmock-dev libbenchmark-dev libxmp-dev libebur128-dev fluid-soundfont-gm
         libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-        xvfb xauth xdotool x11-utils imagemagick python3 python3-pil binutils clang libclang-rt-14-dev
+        xvfb xauth xdotool x11-utils xfonts-base imagemagick python3 python3-pil binutils clang libclang-rt-14-dev
     )
 fi
 # shellcheck source=scripts/debian-sources.sh

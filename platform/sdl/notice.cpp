@@ -1,8 +1,8 @@
 #include "platform/sdl/notice.h"
 
-#ifdef _WIN32
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#ifdef _WIN32
 #include <windows.h>
 #endif
 
@@ -10,9 +10,9 @@ namespace sdl {
 
 namespace {
 bool inBoxes = false;
+constexpr const char* boxTitle = "Zantor - Norix 1999";
 
 #ifdef _WIN32
-constexpr const char* boxTitle = "Zantor - Norix 1999";
 
 // True when `stream` reaches a console, a file or a pipe: a windowed program
 // started from Explorer has none, one started from a console may attach to it.
@@ -31,12 +31,10 @@ bool reachesSomething(std::FILE* stream)
 
 void showNoticesInMessageBoxes(bool show) { inBoxes = show; }
 
-void notify([[maybe_unused]] const std::string& message)
+void notify(const std::string& message)
 {
-#ifdef _WIN32
     if (inBoxes)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, boxTitle, message.c_str(), nullptr);
-#endif
 }
 
 bool showText(std::FILE* stream, const std::string& text)

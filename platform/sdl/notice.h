@@ -4,9 +4,16 @@
 
 namespace sdl {
 
-// A windowed program on Windows has no console to print to: there the
-// messages of failures that end it are also shown in a message box, once the
-// program asks for it.
+// A windowed program on Windows has no console to print to, nor one started
+// from a desktop's menu elsewhere: there the messages of failures that end it
+// are also shown in a message box, once the program asks for it (on Windows
+// always; elsewhere when the desktop entry says so, as nothing else can tell,
+// and a box must never hold up a script).
+#ifdef _WIN32
+inline constexpr bool boxesWithoutAsking = true;
+#else
+inline constexpr bool boxesWithoutAsking = false;
+#endif
 void showNoticesInMessageBoxes(bool show);
 void notify(const std::string& message);
 

@@ -79,4 +79,5 @@ session() { local first=$1; shift; xvfb-run -a -n "$first" -s "-screen 0 1280x10
 session 110 "$demo" "$work/show"
 session 120 "$fullscreenDemo" "$work/show" --fullscreen
 SDL_AUDIODRIVER=alsa session 130 "$demo" "$work/show" --nosound
+xvfb-run -a -n 140 -s "-screen 0 1280x1024x24" bash "$here/desktop_box.sh" "$demo" "$work/empty"
 echo "end-to-end: passed"
