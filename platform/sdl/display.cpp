@@ -3,6 +3,7 @@
 #include "platform/console/error.h"
 #include "platform/console/frame.h"
 #include "platform/console/scaling.h"
+#include "platform/system/files.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -92,7 +93,15 @@ public:
         // 4 ms each time; the clock does that once a frame already.
         SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
         nameTheWindowClass();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        bool started = false;
+        {
+            // The drivers SDL tries first say on standard error why they
+            // cannot start (no Wayland session, say): the failure that
+            // matters is ours, said once.
+            const os::QuietStandardError quiet;
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        if (!started)
             fail("cannot open the display");
         videoStarted_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();

@@ -38,11 +38,13 @@ PY
 mkdir "$work/nodisplay"
 cp "$module" "$work/nodisplay/zantor.xm"
 set +e
-(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "${launch[@]}" "$demo" >"$work/nodisplay.out" 2>"$work/nodisplay.err")
+(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR timeout 60 "${launch[@]}" "$demo" >"$work/nodisplay.out" 2>"$work/nodisplay.err")
 code=$?
 set -e
 [ "$code" -eq 1 ] || fail "no display exited with $code: $(cat "$work/nodisplay.err")"
-grep -q "cannot open the display" "$work/nodisplay.err" || fail "no display reported: $(cat "$work/nodisplay.err")"
+# Ours alone: no library's own complaint before it.
+[ "$(cat "$work/nodisplay.err")" = "zantor: cannot open the display: no display available" ] ||
+    fail "no display reported: $(cat "$work/nodisplay.err")"
 [ ! -s "$work/nodisplay.out" ] || fail "no display printed to standard output"
 
 # The command line: usage on request, refused options, the version.
