@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -74,7 +75,8 @@ TEST(PicturesFolder, TheUsersOwnOrOneMadeInTheHomeFolder)
     TempFolder folder;
     {
         const EnvironmentVariable pictures("XDG_PICTURES_DIR", (folder.path() / "shots").string());
-        EXPECT_EQ(fs::path(os::picturesFolder()), folder.path() / "shots");
+        std::string error;
+        EXPECT_EQ(fs::path(os::picturesFolder(error)), folder.path() / "shots");
         EXPECT_TRUE(fs::is_directory(folder.path() / "shots")) << "made when missing";
     }
     const EnvironmentVariable none("XDG_PICTURES_DIR", "");
@@ -83,7 +85,8 @@ TEST(PicturesFolder, TheUsersOwnOrOneMadeInTheHomeFolder)
 #else
     const EnvironmentVariable home("HOME", folder.path().string());
 #endif
-    EXPECT_EQ(fs::path(os::picturesFolder()), folder.path() / "Pictures");
+    std::string error;
+    EXPECT_EQ(fs::path(os::picturesFolder(error)), folder.path() / "Pictures");
     EXPECT_TRUE(fs::is_directory(folder.path() / "Pictures"));
 }
 
@@ -112,6 +115,16 @@ TEST(Screenshot, FromAFolderThatRefusesItGoesToThePicturesFolder)
     fs::current_path(folder.path());
     EXPECT_EQ(fs::path(saved), folder.path() / "zantor-0001.png") << error;
     EXPECT_TRUE(fs::exists(folder.path() / "zantor-0001.png"));
+
+    // A pictures folder that cannot be made: both reasons said.
+    const fs::path unmakeable = folder.path() / "no" / "such" / "Pictures";
+    const EnvironmentVariable missing("XDG_PICTURES_DIR", unmakeable.string());
+    fs::current_path(refusing);
+    EXPECT_EQ(os::saveScreenshot(frame.data(), 320, 200, palette.data(), error), "");
+    fs::current_path(folder.path());
+    EXPECT_EQ(error, "cannot write zantor-0001.png: " + std::string(std::strerror(reason)) +
+                         "; nor in the pictures folder: cannot make " + unmakeable.string() +
+                         ": No such file or directory");
 }
 
 } // namespace

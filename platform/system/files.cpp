@@ -92,7 +92,7 @@ std::string dataFile(const char* name)
     return name;
 }
 
-std::string picturesFolder()
+std::string picturesFolder(std::string& error)
 {
     std::string folder;
     if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg != nullptr && *xdg != '\0') {
@@ -103,13 +103,17 @@ std::string picturesFolder()
 #else
         const char* home = std::getenv("HOME");
 #endif
-        if (home == nullptr || *home == '\0')
+        if (home == nullptr || *home == '\0') {
+            error = "no pictures folder (no home folder is set)";
             return "";
+        }
         folder = std::string(home) + "/Pictures";
     }
     Stat info{};
-    if (describePath(folder.c_str(), info) != 0 && makeFolder(folder.c_str()) != 0)
+    if (describePath(folder.c_str(), info) != 0 && makeFolder(folder.c_str()) != 0) {
+        error = "cannot make " + folder + ": " + std::strerror(errno);
         return "";
+    }
     return folder;
 }
 

@@ -21,8 +21,9 @@ bool readRegularFile(const char* path, std::size_t limit, std::vector<char>& dat
 std::string dataFile(const char* name);
 
 // A folder for pictures the user asked for: XDG_PICTURES_DIR, else ~/Pictures
-// (%USERPROFILE%\Pictures on Windows), made if missing; empty if none can be.
-std::string picturesFolder();
+// (%USERPROFILE%\Pictures on Windows), made if missing; empty, with `error`
+// saying why, if none can be.
+std::string picturesFolder(std::string& error);
 
 // Opens `path` for writing only if nothing has that name yet; null (with
 // errno) otherwise, so two writers never share a file.

@@ -68,10 +68,18 @@ std::string saveScreenshot(const std::uint8_t* frame, int width, int height, con
         return name;
     // A folder the user may not write to (the show started from /usr/games,
     // say): the pictures folder, named in the message.
-    const std::string pictures = picturesFolder();
-    if (pictures.empty())
+    // A failure there is said with the first one, so both reasons are known.
+    const std::string here = error;
+    std::string why;
+    const std::string pictures = picturesFolder(why);
+    if (pictures.empty()) {
+        error = here + "; nor in the pictures folder: " + why;
         return "";
-    return saveIn(pictures, frame, width, height, palette, error, refused);
+    }
+    const std::string saved = saveIn(pictures, frame, width, height, palette, why, refused);
+    if (saved.empty())
+        error = here + "; nor in the pictures folder: " + why;
+    return saved;
 }
 
 } // namespace os
