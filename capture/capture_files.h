@@ -21,6 +21,7 @@ public:
     // this run's temporary file beside it. False with `error` saying why.
     bool prepareVideo(const std::string& out, bool force, const std::string& module, std::string& error);
     std::FILE* video() const { return video_; }
+    const std::string& temporary() const { return temporary_; }
     // Closes the temporary file, checks that all of it is there and gives it
     // the final name. A file that appeared at that name meanwhile is replaced
     // only with `force`; otherwise the video stays under its temporary name,

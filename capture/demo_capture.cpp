@@ -13,20 +13,31 @@
 namespace {
 
 const char* const usage =
-    "usage: demo_capture [--out FILE] [--size WxH] [--codec lossless|h264] [--frames-only DIR] [--null]\n"
-    "                    [--force] [--quiet]\n"
+    "usage: demo_capture [--preset archive|upload] [--out FILE] [--size WxH] [--fps N] [--codec lossless|h264]\n"
+    "                    [--from TIME] [--to TIME] [--frames-only DIR] [--null] [--force] [--quiet]\n"
     "Captures the show, with zantor.xm from the current folder, as an ideal machine shows it.\n"
-    "  --out FILE         the video (default zantor.mkv), a plain file name; written as FILE.part\n"
-    "                     (FILE.2.part, ... while another capture holds that) and renamed when complete\n"
-    "  --size WxH         picture size (default 1600x1200, every source pixel 5x6), even numbers\n"
-    "  --codec lossless   H.264 in RGB at qp 0: palette-exact when decoded (default)\n"
-    "  --codec h264       H.264 in yuv420p at CRF 18, for upload\n"
+    "  --preset archive   lossless H.264 in RGB and FLAC in Matroska, each frame at its own time,\n"
+    "                     1600x1200 (the default): palette-exact when decoded\n"
+    "  --preset upload    for a video site: 1920x1080 (the 4:3 picture pillarboxed), 60 fps, H.264 High\n"
+    "                     in yuv420p (BT.709) and AAC at 320 kb/s, in MP4 with its index at the front\n"
+    "                     (default zantor.mp4); --size, --fps and --out still choose\n"
+    "  --out FILE         the video (default zantor.mkv), a plain file name: .mp4 makes an MP4 file\n"
+    "                     (upload preset only), anything else Matroska; written as FILE.part and\n"
+    "                     renamed when complete\n"
+    "  --size WxH         picture size (default 1600x1200, every source pixel 5x6), even numbers; a shape\n"
+    "                     other than 4:3 shows the picture at full height with black bars at its sides\n"
+    "  --fps N            a constant frame rate, 1 to 240: each output frame shows the show's frame of\n"
+    "                     that moment (default: each frame at its own time, none stated)\n"
+    "  --codec lossless   H.264 in RGB at qp 0 (the archive preset's)\n"
+    "  --codec h264       H.264 in yuv420p at CRF 18, with FLAC\n"
+    "  --from TIME        capture from this moment of the show (seconds, or m:ss)\n"
+    "  --to TIME          and up to this one: frames and sound exactly those of a whole capture\n"
     "  --frames-only DIR  instead of a video: indexed PNGs, frames.txt and zantor.wav in DIR\n"
     "  --null             render every frame and the music but write nothing: how fast a capture can be\n"
     "  --force, -y        replace an existing FILE (a regular file, never the module), or the frames\n"
     "                     of an earlier capture in DIR; without it neither is touched\n"
     "  --quiet            no progress line and no summary\n"
-    "Both codecs and --frames-only write the same bytes on every run. Sound is FLAC at 48 kHz.\n"
+    "Every preset and --frames-only write the same bytes on every run. Sound is at 48 kHz.\n"
     "Exit status: 0 when written, 1 after a failure, 2 for a bad command line, 130 when\n"
     "interrupted (Ctrl+C, SIGTERM, SIGHUP); after 1 or 130 nothing is left at FILE.\n";
 
@@ -42,29 +53,59 @@ bool parseSize(const std::string& text, int& w, int& h)
     return w >= 32 && h >= 24 && w <= 7680 && h <= 4320 && w % 2 == 0 && h % 2 == 0;
 }
 
+// Seconds ("95", "95.5") or minutes and seconds ("1:35", "1:35.5"), to the millisecond.
+bool parseTime(const std::string& text, double& seconds)
+{
+    const std::size_t colon = text.find(':');
+    const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? text : text.substr(colon + 1);
+    const std::size_t dot = rest.find('.');
+    const std::string whole = rest.substr(0, dot), fraction = dot == std::string::npos ? "" : rest.substr(dot + 1);
+    const auto digits = [](const std::string& t, std::size_t most) {
+        return t.size() <= most && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (minutes.empty() || whole.empty() || !digits(minutes, 4) || !digits(whole, 5) || !digits(fraction, 3) ||
+        (dot != std::string::npos && fraction.empty()) || (colon != std::string::npos && whole.size() != 2) ||
+        (colon != std::string::npos && std::stoi(whole) >= 60))
+        return false;
+    const long ms = (std::stol(minutes) * 60 + std::stol(whole)) * 1000 +
+                    (fraction.empty() ? 0 : std::stol((fraction + "00").substr(0, 3)));
+    seconds = static_cast<double>(ms) / 1000.0;
+    return true;
+}
+
 enum class Request { capture, help, version };
 
-// False with `error` naming what is wrong with the command line.
 // Options that mean nothing together: the frames-only folder has no video
-// name, size or codec, and --null writes neither.
-constexpr std::array<std::array<const char*, 2>, 5> conflicts{{{"--out", "--frames-only"},
-                                                               {"--size", "--frames-only"},
-                                                               {"--codec", "--frames-only"},
-                                                               {"--null", "--frames-only"},
-                                                               {"--null", "--out"}}};
+// name, size, rate, codec, preset or span, --null writes nothing, and a preset
+// chooses the codec.
+constexpr std::array<std::array<const char*, 2>, 11> conflicts{{{"--out", "--frames-only"},
+                                                                {"--size", "--frames-only"},
+                                                                {"--codec", "--frames-only"},
+                                                                {"--fps", "--frames-only"},
+                                                                {"--preset", "--frames-only"},
+                                                                {"--from", "--frames-only"},
+                                                                {"--to", "--frames-only"},
+                                                                {"--null", "--frames-only"},
+                                                                {"--null", "--out"},
+                                                                {"--preset", "--codec"},
+                                                                {"--null", "--force"}}};
 
+// False with `error` naming what is wrong with the command line.
 bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::string& error)
 {
     std::set<std::string> given;
+    bool upload = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        given.insert(arg);
+        given.insert(arg == "-y" ? "--force" : arg);
         for (const auto& [a, b] : conflicts)
             if (given.count(a) > 0 && given.count(b) > 0) {
                 error = std::string("'") + a + "' and '" + b + "' cannot be given together";
                 return false;
             }
-        const bool takesValue = arg == "--out" || arg == "--size" || arg == "--codec" || arg == "--frames-only";
+        const bool takesValue = arg == "--out" || arg == "--size" || arg == "--codec" || arg == "--frames-only" ||
+                                arg == "--fps" || arg == "--preset" || arg == "--from" || arg == "--to";
         if (takesValue && i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
@@ -86,13 +127,34 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
                 error = "--size '" + size + "': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320";
                 return false;
             }
+        } else if (arg == "--fps") {
+            const std::string fps = argv[++i];
+            if (fps.empty() || fps.size() > 3 || fps.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(fps) < 1 || std::stoi(fps) > 240) {
+                error = "--fps '" + fps + "': a whole number of frames a second, from 1 to 240";
+                return false;
+            }
+            o.fps = std::stoi(fps);
         } else if (arg == "--codec") {
             const std::string codec = argv[++i];
             if (codec != "lossless" && codec != "h264") {
                 error = "--codec '" + codec + "': lossless or h264";
                 return false;
             }
-            o.lossless = codec == "lossless";
+            o.picture = codec == "lossless" ? VideoWriter::Picture::lossless : VideoWriter::Picture::h264;
+        } else if (arg == "--preset") {
+            const std::string preset = argv[++i];
+            if (preset != "archive" && preset != "upload") {
+                error = "--preset '" + preset + "': archive or upload";
+                return false;
+            }
+            upload = preset == "upload";
+        } else if (arg == "--from" || arg == "--to") {
+            const std::string time = argv[++i];
+            if (!parseTime(time, arg == "--from" ? o.from : o.to)) {
+                error = arg + " '" + time + "': expected seconds (95, 95.5) or minutes and seconds (1:35)";
+                return false;
+            }
         } else if (arg == "--frames-only") {
             o.framesDir = argv[++i];
             if (o.framesDir.empty()) {
@@ -110,7 +172,24 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
             return false;
         }
     }
-    return true;
+    if (upload) {
+        // What a video site expects, unless the command line says otherwise.
+        o.picture = VideoWriter::Picture::upload;
+        if (given.count("--size") == 0) {
+            o.width = 1920;
+            o.height = 1080;
+        }
+        if (given.count("--fps") == 0)
+            o.fps = 60;
+        if (given.count("--out") == 0)
+            o.out = "zantor.mp4";
+    }
+    if (o.to >= 0 && o.to <= o.from) {
+        error = "--to must come after --from";
+        return false;
+    }
+    error = captureOptionsFault(o);
+    return error.empty();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "capture/show_capture.h"
 
 #include "capture/capture_files.h"
-#include "capture/matroska_writer.h"
 #include "driver/show.h"
 #include "platform/console/clock.h"
 #include "platform/console/frame.h"
@@ -19,12 +18,14 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -199,6 +200,23 @@ public:
         : options_(options), stages_(stages), scaler_(options.width, options.height)
     {
         startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
+        const auto rate = static_cast<std::int64_t>(options.sampleRate);
+        fromMs_ = std::llround(options.from * 1000);
+        if (options.to >= 0)
+            toMs_ = std::llround(options.to * 1000);
+        if (options.fps > 0) {
+            // Output frame k is shown at k / fps: the span is whole output frames.
+            firstFrame_ = (fromMs_ * options.fps + 999) / 1000;
+            firstSample_ = static_cast<std::uint64_t>(firstFrame_ * rate / options.fps);
+            if (options.to >= 0) {
+                lastFrame_ = (toMs_ * options.fps + 999) / 1000;
+                endSample_ = static_cast<std::uint64_t>(lastFrame_ * rate / options.fps);
+            }
+        } else {
+            firstSample_ = static_cast<std::uint64_t>(fromMs_ * rate / 1000);
+            if (options.to >= 0)
+                endSample_ = static_cast<std::uint64_t>(toMs_ * rate / 1000);
+        }
     }
 
     ptc::IdealClock clock;
@@ -209,6 +227,8 @@ public:
     bool prepare()
     {
         std::string& error = failure_;
+        if (error = captureOptionsFault(options_); !error.empty())
+            return false;
         const std::string module = os::dataFile(moduleName);
         const std::vector<double> orderStarts = midas::orderStartTimes(module.c_str(), error);
         if (!error.empty())
@@ -218,7 +238,7 @@ public:
             error = endlessSong(module, *length.endless, orderStarts);
             return false;
         }
-        showSeconds_ = length.seconds;
+        showSeconds_ = options_.to >= 0 ? std::min(length.seconds, options_.to) : length.seconds;
         if (framesOnly()) {
             if (!files_.prepareFolder(options_.framesDir, options_.force, error))
                 return false;
@@ -234,8 +254,18 @@ public:
             return true;
         if (!files_.prepareVideo(options_.out, options_.force, os::dataFile(moduleName), error))
             return false;
-        MatroskaWriter::Settings settings{options_.out,      files_.video(),     options_.width, options_.height,
-                                          options_.lossless, options_.sampleRate};
+        VideoWriter::Settings settings;
+        settings.path = options_.out;
+        settings.file = files_.video();
+        settings.readBack = files_.temporary();
+        settings.width = options_.width;
+        settings.height = options_.height;
+        settings.picture = options_.picture;
+        settings.sound = options_.picture == VideoWriter::Picture::upload ? VideoWriter::Sound::aac
+                                                                          : VideoWriter::Sound::flac;
+        settings.container = containerFor(options_.out);
+        settings.fps = options_.fps;
+        settings.sampleRate = options_.sampleRate;
         if (!writer_.open(settings, error))
             return false;
         opened_ = true;
@@ -244,6 +274,8 @@ public:
 
     void stageBegins(const std::uint32_t* palette)
     {
+        if (spanDone_ || failed())
+            return; // the show is ending: the stages it passes by are not shown
         std::copy_n(palette, palette_.size(), palette_.begin());
         ++stage_;
         effectFrame_ = 0;
@@ -275,18 +307,24 @@ public:
             // A frame is written once the next one shows when it gives way: the
             // frame that ends a stage on the song position gives way at once (on
             // an ideal machine it is never seen), so it is left out of the video.
-            if (pending_ && pendingMs_ < ms && !writePending(static_cast<int>(ms - pendingMs_), failure_))
+            if (pending_ && pendingMs_ < ms && !writePending(ms, failure_))
                 return;
             std::copy_n(indices, pendingFrame_.size(), pendingFrame_.begin());
             pendingPalette_ = palette_;
             pendingMs_ = ms;
             pendingPeriod_ = period;
             pending_ = true;
+            pendingSent_ = false;
         }
         ++shown_;
         ++effectFrame_;
+        // Past the span's end nothing more is written: the show may stop.
+        if (options_.to >= 0)
+            spanDone_ = options_.fps > 0 ? options_.fps * ms >= 1000 * lastFrame_ : ms >= toMs_;
         progress();
     }
+
+    bool spanDone() const { return spanDone_; }
 
     bool failed() const { return !failure_.empty(); }
     // A failure the show reports (the sound's), said with the capture's own.
@@ -301,6 +339,14 @@ public:
     {
         if (failed())
             return;
+        // Only the span's samples: sample n is heard at n / rate of show.
+        const std::uint64_t first = samples_;
+        samples_ += frames;
+        const std::uint64_t from = std::max(first, firstSample_), to = std::min(samples_, endSample_);
+        if (to <= from)
+            return;
+        stereo += 2 * (from - first);
+        frames = static_cast<std::size_t>(to - from);
         if (wav_.isOpen())
             wav_.add(stereo, frames);
         else if (opened_)
@@ -329,7 +375,7 @@ public:
             if (ok && !files_.keepFolder(error))
                 ok = false;
         } else if (opened_) {
-            if (ok && pending_ && !writePending(pendingPeriod_, error))
+            if (ok && pending_ && !writePending(pendingMs_ + pendingPeriod_, error))
                 ok = false;
             if (ok && !writer_.finish(error))
                 ok = false;
@@ -362,11 +408,27 @@ private:
 
     bool framesOnly() const { return !options_.framesDir.empty(); }
 
-    bool writePending(int durationMs, std::string& error)
+    // The pending frame, shown until `untilMs`, as far as it falls in the span:
+    // once at its own time, or on every output frame of a constant rate that
+    // shows it (the last frame whose time is not after the output frame's).
+    bool writePending(std::int64_t untilMs, std::string& error)
     {
-        pending_ = false;
-        return writer_.addFrame(scaler_.scale(pendingFrame_.data(), pendingPalette_.data()), pendingMs_, durationMs,
-                                error);
+        if (options_.fps == 0) {
+            const std::int64_t start = std::max(pendingMs_, fromMs_), end = std::min(untilMs, toMs_);
+            return end <= start || sendPending(start - fromMs_, static_cast<int>(end - start), error);
+        }
+        for (; nextFrame_ < lastFrame_ && 1000 * nextFrame_ < options_.fps * untilMs; ++nextFrame_)
+            if (nextFrame_ >= firstFrame_ && !sendPending(nextFrame_ - firstFrame_, 1, error))
+                return false;
+        return true;
+    }
+
+    // Scaled once, however often a constant rate repeats it.
+    bool sendPending(std::int64_t pts, int duration, std::string& error)
+    {
+        if (std::exchange(pendingSent_, true))
+            return writer_.repeatFrame(pts, duration, error);
+        return writer_.addFrame(scaler_.scale(pendingFrame_.data(), pendingPalette_.data()), pts, duration, error);
     }
 
     const Stage& currentStage() const
@@ -418,7 +480,7 @@ private:
     std::span<const Stage> stages_;
     PictureScaler scaler_;
     CaptureFiles files_; // outlives the writer and the sound file that write into its files
-    MatroskaWriter writer_;
+    VideoWriter writer_;
     WavFile wav_;
     std::FILE* list_ = nullptr;
     std::string pendingLine_;
@@ -429,6 +491,12 @@ private:
     std::int64_t pendingMs_ = 0;
     int pendingPeriod_ = 0;
     bool pending_ = false;
+    bool pendingSent_ = false;
+    // The span: in milliseconds, in output frames at a constant rate, in samples.
+    std::int64_t fromMs_ = 0, toMs_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t firstFrame_ = 0, lastFrame_ = std::numeric_limits<std::int64_t>::max(), nextFrame_ = 0;
+    std::uint64_t firstSample_ = 0, endSample_ = std::numeric_limits<std::uint64_t>::max(), samples_ = 0;
+    bool spanDone_ = false;
     double showSeconds_ = 0.0; // on the ideal clock, for the progress
     std::chrono::steady_clock::time_point startedAt_;
     std::chrono::steady_clock::time_point shownProgress_;
@@ -447,10 +515,11 @@ public:
     void setPalette(const std::uint32_t* palette) override { capture_.stageBegins(palette); }
     void present(const std::uint8_t* frame) override { capture_.frame(frame); }
     // A capture that cannot write ends the show as closing a window does.
+    // So does the end of the span captured.
     ptc::DisplayEvents pumpEvents(ptc::KeyQueue&) override
     {
         ptc::DisplayEvents events;
-        events.closeRequested = capture_.failed();
+        events.closeRequested = capture_.failed() || capture_.spanDone();
         return events;
     }
     void toggleFullscreen() override {}
@@ -486,6 +555,25 @@ private:
 };
 
 } // namespace
+
+VideoWriter::Container containerFor(const std::string& out)
+{
+    const std::string extension = fs::path(out).extension().string();
+    std::string lower;
+    for (const char c : extension)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == ".mp4" || lower == ".m4v" ? VideoWriter::Container::mp4 : VideoWriter::Container::matroska;
+}
+
+std::string captureOptionsFault(const CaptureOptions& options)
+{
+    if (options.framesDir.empty() && !options.nullSink && containerFor(options.out) == VideoWriter::Container::mp4 &&
+        options.picture != VideoWriter::Picture::upload)
+        return options.out + ": an MP4 file takes the upload preset's H.264 and AAC (--preset upload), not " +
+               (options.picture == VideoWriter::Picture::lossless ? "lossless video" : "the h264 codec") +
+               " with FLAC sound; name it .mkv";
+    return "";
+}
 
 int captureShow(const CaptureOptions& options, std::span<const Stage> stages)
 {
