@@ -13,7 +13,6 @@
 
 extern "C" {
 #include <libavutil/log.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -34,66 +33,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The 320x200 frame at the output size, as the window shows it: enlarged
-// nearest-neighbour to whole multiples, then reduced smoothly, letterboxed.
-class PictureScaler {
+// The 320x200 frame at the output size, exactly as the window shows it (its
+// own scaler): enlarged nearest-neighbour to whole multiples, then reduced
+// smoothly, with black bars where the shape is not 4:3.
+class Canvas {
 public:
-    PictureScaler(int width, int height)
+    Canvas(int width, int height)
         : width_(width), scaling_(ptc::chooseScaling(width, height, 16384)),
-          exact_(scaling_.stageW == scaling_.pictureW && scaling_.stageH == scaling_.pictureH)
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0)
     {
-        canvas_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-        if (!exact_) {
-            stage_.resize(static_cast<std::size_t>(scaling_.stageW) * static_cast<std::size_t>(scaling_.stageH) * 3);
-            picture_.resize(static_cast<std::size_t>(scaling_.pictureW) * static_cast<std::size_t>(scaling_.pictureH) * 3);
-            reduce_ = sws_getContext(scaling_.stageW, scaling_.stageH, AV_PIX_FMT_RGB24, scaling_.pictureW,
-                                     scaling_.pictureH, AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT,
-                                     nullptr, nullptr, nullptr);
-        }
+        scaler_.prepare(scaling_);
     }
-    ~PictureScaler() { sws_freeContext(reduce_); }
-    PictureScaler(const PictureScaler&) = delete;
-    PictureScaler& operator=(const PictureScaler&) = delete;
 
-    const std::uint8_t* scale(const std::uint8_t* indices, const std::uint32_t* palette)
+    const std::uint32_t* draw(const std::uint8_t* indices, const std::uint32_t* palette)
     {
-        std::uint8_t* target = exact_ ? canvas_.data() : stage_.data();
-        const int rowBytes = (exact_ ? width_ : scaling_.stageW) * 3;
-        const int offsetX = exact_ ? scaling_.pictureX : 0, offsetY = exact_ ? scaling_.pictureY : 0;
-        const int sx = scaling_.stageW / frameWidth, sy = scaling_.stageH / frameHeight;
-        for (int y = 0; y < frameHeight; ++y) {
-            std::uint8_t* row = target + static_cast<std::ptrdiff_t>(offsetY + y * sy) * rowBytes + offsetX * 3;
-            for (int x = 0; x < frameWidth; ++x) {
-                const std::uint32_t c = palette[indices[y * frameWidth + x]];
-                for (int k = 0; k < sx; ++k) {
-                    std::uint8_t* p = row + (x * sx + k) * 3;
-                    p[0] = static_cast<std::uint8_t>(c >> 16);
-                    p[1] = static_cast<std::uint8_t>(c >> 8);
-                    p[2] = static_cast<std::uint8_t>(c);
-                }
-            }
-            for (int k = 1; k < sy; ++k)
-                std::copy_n(row, scaling_.stageW * 3, row + static_cast<std::ptrdiff_t>(k) * rowBytes);
-        }
-        if (exact_)
-            return canvas_.data();
-        const std::uint8_t* source[1] = {stage_.data()};
-        const int sourceStride[1] = {scaling_.stageW * 3};
-        std::uint8_t* dest[1] = {picture_.data()};
-        const int destStride[1] = {scaling_.pictureW * 3};
-        sws_scale(reduce_, source, sourceStride, 0, scaling_.stageH, dest, destStride);
-        for (int y = 0; y < scaling_.pictureH; ++y)
-            std::copy_n(picture_.data() + static_cast<std::ptrdiff_t>(y) * scaling_.pictureW * 3, scaling_.pictureW * 3,
-                        canvas_.data() + (static_cast<std::ptrdiff_t>(scaling_.pictureY + y) * width_ + scaling_.pictureX) * 3);
-        return canvas_.data();
+        std::uint32_t* corner = pixels_.data() + static_cast<std::ptrdiff_t>(scaling_.pictureY) * width_ + scaling_.pictureX;
+        scaler_.scale(indices, palette, corner, width_ * static_cast<int>(sizeof(std::uint32_t)));
+        return pixels_.data();
     }
 
 private:
     int width_;
     ptc::Scaling scaling_;
-    bool exact_;
-    std::vector<std::uint8_t> stage_, picture_, canvas_;
-    SwsContext* reduce_ = nullptr;
+    ptc::PictureScaler scaler_;
+    std::vector<std::uint32_t> pixels_;
 };
 
 // How long the show runs on the ideal clock, from the module's order times:
@@ -197,7 +160,7 @@ private:
 class Capture {
 public:
     Capture(const CaptureOptions& options, std::span<const Stage> stages)
-        : options_(options), stages_(stages), scaler_(options.width, options.height)
+        : options_(options), stages_(stages), canvas_(options.width, options.height)
     {
         startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
         const auto rate = static_cast<std::int64_t>(options.sampleRate);
@@ -428,7 +391,7 @@ private:
     {
         if (std::exchange(pendingSent_, true))
             return writer_.repeatFrame(pts, duration, error);
-        return writer_.addFrame(scaler_.scale(pendingFrame_.data(), pendingPalette_.data()), pts, duration, error);
+        return writer_.addFrame(canvas_.draw(pendingFrame_.data(), pendingPalette_.data()), pts, duration, error);
     }
 
     const Stage& currentStage() const
@@ -478,7 +441,7 @@ private:
 
     CaptureOptions options_;
     std::span<const Stage> stages_;
-    PictureScaler scaler_;
+    Canvas canvas_;
     CaptureFiles files_; // outlives the writer and the sound file that write into its files
     VideoWriter writer_;
     WavFile wav_;

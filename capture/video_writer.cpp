@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -41,6 +40,61 @@ AVIOContext* ioFor(std::FILE* file, bool writing, int (*readOrWrite)(void*, std:
     return io;
 }
 
+// BT.709 into the limited range (16-235, 16-240), in 16.16 fixed point: the
+// matrix the stream is tagged with, computed the same on every machine.
+constexpr int fixed(double v) { return static_cast<int>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
+constexpr double kr = 0.2126, kb = 0.0722, kg = 1.0 - kr - kb;
+constexpr double lumaScale = 219.0 / 255.0, chromaScale = 224.0 / 255.0;
+constexpr int yr = fixed(lumaScale * kr), yg = fixed(lumaScale * kg), yb = fixed(lumaScale * kb);
+constexpr int ur = fixed(-chromaScale * kr / (2 * (1 - kb))), ug = fixed(-chromaScale * kg / (2 * (1 - kb))),
+              ub = fixed(chromaScale * 0.5);
+constexpr int vr = fixed(chromaScale * 0.5), vg = fixed(-chromaScale * kg / (2 * (1 - kr))),
+              vb = fixed(-chromaScale * kb / (2 * (1 - kr)));
+
+// 0x00RRGGBB pixels to yuv420p: each chroma sample from its 2x2 block's mean colour.
+void toYuv420(const std::uint32_t* xrgb, int width, int height, AVFrame* out)
+{
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = xrgb + static_cast<std::ptrdiff_t>(y) * width;
+        std::uint8_t* luma = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
+        for (int x = 0; x < width; ++x) {
+            const int r = static_cast<int>(row[x] >> 16 & 0xFF), g = static_cast<int>(row[x] >> 8 & 0xFF),
+                      b = static_cast<int>(row[x] & 0xFF);
+            luma[x] = static_cast<std::uint8_t>((yr * r + yg * g + yb * b + (16 << 16) + (1 << 15)) >> 16);
+        }
+    }
+    for (int y = 0; y < height / 2; ++y) {
+        const std::uint32_t* top = xrgb + static_cast<std::ptrdiff_t>(2 * y) * width;
+        const std::uint32_t* bottom = top + width;
+        std::uint8_t* u = out->data[1] + static_cast<std::ptrdiff_t>(y) * out->linesize[1];
+        std::uint8_t* v = out->data[2] + static_cast<std::ptrdiff_t>(y) * out->linesize[2];
+        for (int x = 0; x < width / 2; ++x) {
+            int r = 0, g = 0, b = 0;
+            for (const std::uint32_t p : {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]}) {
+                r += static_cast<int>(p >> 16 & 0xFF);
+                g += static_cast<int>(p >> 8 & 0xFF);
+                b += static_cast<int>(p & 0xFF);
+            }
+            // Sums of four: two more bits to drop, and the offset four times over.
+            u[x] = static_cast<std::uint8_t>((ur * r + ug * g + ub * b + (128 << 18) + (1 << 17)) >> 18);
+            v[x] = static_cast<std::uint8_t>((vr * r + vg * g + vb * b + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
+
+void toRgb24(const std::uint32_t* xrgb, int width, int height, AVFrame* out)
+{
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = xrgb + static_cast<std::ptrdiff_t>(y) * width;
+        std::uint8_t* p = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
+        for (int x = 0; x < width; ++x, p += 3) {
+            p[0] = static_cast<std::uint8_t>(row[x] >> 16);
+            p[1] = static_cast<std::uint8_t>(row[x] >> 8);
+            p[2] = static_cast<std::uint8_t>(row[x]);
+        }
+    }
+}
+
 void freeIo(AVIOContext*& io)
 {
     if (io != nullptr)
@@ -64,8 +118,6 @@ void VideoWriter::release()
     av_frame_free(&picture_);
     av_frame_free(&sound_);
     av_packet_free(&packet_);
-    sws_freeContext(toYuv_);
-    toYuv_ = nullptr;
 }
 
 bool VideoWriter::openVideo(std::string& error)
@@ -93,25 +145,24 @@ bool VideoWriter::openVideo(std::string& error)
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Fixed, so the bytes do not depend on the machine's cores. x264's frame
-    // threads decide differently from run to run in the rate-controlled mode
-    // (seen from about 78 s of a full-size capture on); sliced threads split
-    // each frame the same way every time.
+    // threads give the same bytes every run at a constant rate, and with qp 0;
+    // but the rate control of frames of varying length reads each one's
+    // length from the next frame's time, which a frame thread may or may not
+    // have yet: there the bytes differed on every try, and sliced threads,
+    // which split each frame the same way every time, take their place.
     video_->thread_count = 2;
+    if (settings_.picture != Picture::lossless && settings_.fps == 0)
+        av_opt_set(video_->priv_data, "x264-params", "sliced-threads=1", 0);
     switch (settings_.picture) {
     case Picture::lossless:
         av_opt_set(video_->priv_data, "preset", "ultrafast", 0);
         av_opt_set_int(video_->priv_data, "qp", 0, 0);
         break;
     case Picture::h264:
-        video_->thread_count = 1;
-        av_opt_set(video_->priv_data, "preset", "veryfast", 0);
-        av_opt_set_double(video_->priv_data, "crf", 18, 0);
-        break;
     case Picture::upload:
         av_opt_set(video_->priv_data, "preset", "veryfast", 0);
         av_opt_set(video_->priv_data, "profile", "high", 0);
         av_opt_set_double(video_->priv_data, "crf", uploadQuality, 0);
-        av_opt_set(video_->priv_data, "x264-params", "sliced-threads=1", 0);
         video_->colorspace = AVCOL_SPC_BT709;
         video_->color_primaries = AVCOL_PRI_BT709;
         video_->color_trc = AVCOL_TRC_BT709;
@@ -124,25 +175,6 @@ bool VideoWriter::openVideo(std::string& error)
     if (code < 0) {
         error = "cannot start the video encoder: " + avError(code);
         return false;
-    }
-    if (rgb)
-        return true;
-    toYuv_ = sws_getContext(settings_.width, settings_.height, AV_PIX_FMT_RGB24, settings_.width, settings_.height,
-                            AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
-                            nullptr);
-    if (toYuv_ == nullptr) {
-        error = "cannot convert the picture to yuv420p";
-        return false;
-    }
-    if (settings_.picture == Picture::upload) {
-        // The matrix the stream is tagged with: BT.709, into the limited range.
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int sourceRange = 0, destRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        sws_getColorspaceDetails(toYuv_, &inverse, &sourceRange, &table, &destRange, &brightness, &contrast,
-                                 &saturation);
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(toYuv_, bt709, 1, bt709, 0, brightness, contrast, saturation);
     }
     return true;
 }
@@ -235,22 +267,16 @@ bool VideoWriter::open(const Settings& settings, std::string& error)
     return true;
 }
 
-bool VideoWriter::addFrame(const std::uint8_t* rgb, std::int64_t pts, int duration, std::string& error)
+bool VideoWriter::addFrame(const std::uint32_t* xrgb, std::int64_t pts, int duration, std::string& error)
 {
     if (av_frame_make_writable(picture_) < 0) {
         error = "out of memory for a picture";
         return false;
     }
-    const int rowBytes = settings_.width * 3;
-    if (toYuv_ != nullptr) {
-        const std::uint8_t* source[1] = {rgb};
-        const int stride[1] = {rowBytes};
-        sws_scale(toYuv_, source, stride, 0, settings_.height, picture_->data, picture_->linesize);
-    } else {
-        for (int y = 0; y < settings_.height; ++y)
-            std::memcpy(picture_->data[0] + static_cast<std::ptrdiff_t>(y) * picture_->linesize[0],
-                        rgb + static_cast<std::ptrdiff_t>(y) * rowBytes, static_cast<std::size_t>(rowBytes));
-    }
+    if (settings_.picture == Picture::lossless)
+        toRgb24(xrgb, settings_.width, settings_.height, picture_);
+    else
+        toYuv420(xrgb, settings_.width, settings_.height, picture_);
     return repeatFrame(pts, duration, error);
 }
 

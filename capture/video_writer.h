@@ -1,8 +1,8 @@
 #pragma once
 // The captured show as a video file: Matroska or MP4, the picture as lossless
-// H.264 in RGB, H.264 in yuv420p, or H.264 High for video sites (BT.709,
-// limited range), each frame at its own time in milliseconds or at a constant
-// rate; the music as FLAC or AAC. Written with settings that make two runs
+// H.264 in RGB or as H.264 High in yuv420p (BT.709, limited range), each frame
+// at its own time in milliseconds or at a constant rate; the music as FLAC or
+// AAC. Written with settings that make two runs
 // byte-identical.
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +16,6 @@ struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 struct AVDictionary;
 
 class VideoWriter {
@@ -44,9 +43,9 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     bool open(const Settings& settings, std::string& error);
-    // One picture of width x height RGB bytes, shown from `pts` for `duration`
+    // One picture of width x height 0x00RRGGBB pixels, shown from `pts` for `duration`
     // (in milliseconds, or in frames at a constant rate).
-    bool addFrame(const std::uint8_t* rgb, std::int64_t pts, int duration, std::string& error);
+    bool addFrame(const std::uint32_t* xrgb, std::int64_t pts, int duration, std::string& error);
     // The last picture again, from `pts`: a constant rate shows a frame as long as it lasts.
     bool repeatFrame(std::int64_t pts, int duration, std::string& error);
     bool addAudio(const std::int16_t* stereo, std::size_t frames, std::string& error);
@@ -78,7 +77,6 @@ private:
     AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* toYuv_ = nullptr;
     std::map<std::int64_t, int> durations_; // presentation time -> duration, for reordered packets
     std::vector<std::int16_t> pendingAudio_;
     std::int64_t audioSamples_ = 0;

@@ -7,6 +7,7 @@
 #include "effects/draw_random.h"
 #include "effects/fire_effect.h"
 #include "platform/console/clock.h"
+#include "platform/console/scaling.h"
 #include "platform/sound/sound_backend.h"
 #include "platform/system/files.h"
 #include "support/files.h"
@@ -30,6 +31,8 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <numeric>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -81,7 +84,13 @@ Decoded decode(const std::string& path, const std::vector<std::size_t>& keep)
                 if (std::find(keep.begin(), keep.end(), out.videoMs.size() - 1) != keep.end()) {
                     toRgb = sws_getCachedContext(toRgb, frame->width, frame->height,
                                                  static_cast<AVPixelFormat>(frame->format), frame->width,
-                                                 frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                                                 frame->height, AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+                    // As a player reads it: the matrix and range the stream is tagged with.
+                    if (frame->colorspace == AVCOL_SPC_BT709) {
+                        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+                        sws_setColorspaceDetails(toRgb, bt709, frame->color_range == AVCOL_RANGE_JPEG, bt709, 1, 0,
+                                                 1 << 16, 1 << 16);
+                    }
                     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width * frame->height * 3));
                     std::uint8_t* dest[1] = {rgb.data()};
                     const int stride[1] = {frame->width * 3};
@@ -220,7 +229,9 @@ struct RepeatCase {
     const char* what;
     std::size_t stage;
     std::uint32_t threshold;
-    bool lossless;
+    VideoWriter::Picture picture;
+    int fps;
+    const char* out;
     int width, height;
     std::uintmax_t atLeast; // bytes, so that a capture of nothing cannot pass
 };
@@ -235,24 +246,27 @@ TEST_P(CaptureRepeat, TwoCapturesAreTheSameBytes)
     std::vector<Stage> stages{showTable[c.stage]};
     stages[0].threshold = c.threshold;
     CaptureOptions options;
-    options.lossless = c.lossless;
+    options.picture = c.picture;
+    options.fps = c.fps;
     options.width = c.width;
     options.height = c.height;
-    options.out = "a.mkv";
+    const std::string a = std::string("a") + c.out, b = std::string("b") + c.out;
+    options.out = a;
     ASSERT_EQ(capture(options, stages), 0);
-    options.out = "b.mkv";
+    options.out = b;
     ASSERT_EQ(capture(options, stages), 0);
-    EXPECT_GT(fs::file_size("a.mkv"), c.atLeast);
-    EXPECT_TRUE(bytesOf("a.mkv") == bytesOf("b.mkv"));
+    EXPECT_GT(fs::file_size(a), c.atLeast);
+    EXPECT_TRUE(bytesOf(a) == bytesOf(b));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codecs, CaptureRepeat,
-    testing::Values(RepeatCase{"lossless", 3, 0, true, 640, 480, 100000},
-                    // The upload codec's rate control is where encoder threads once
-                    // made each run's bytes differ: the textured cube at full size for
+    testing::Values(RepeatCase{"lossless", 3, 0, VideoWriter::Picture::lossless, 0, ".mkv", 640, 480, 100000},
+                    // The rate-controlled codec is where encoder threads once made
+                    // each run's bytes differ: the textured cube at full size for
                     // about 19 s (until the song passes order 4) showed it on every try.
-                    RepeatCase{"upload", 2, 4, false, 1600, 1200, 10000000}),
+                    RepeatCase{"h264", 2, 4, VideoWriter::Picture::h264, 0, ".mkv", 1600, 1200, 10000000},
+                    RepeatCase{"upload", 2, 4, VideoWriter::Picture::upload, 60, ".mp4", 1920, 1080, 10000000}),
     [](const testing::TestParamInfo<RepeatCase>& row) { return std::string(row.param.what); });
 
 TEST_F(Capture, ABadModuleOrAnUnwritableOutputLeavesNothing)
@@ -715,6 +729,231 @@ TEST_F(Capture, FramesOnlyListsEveryFrameWithItsStageTimeAndPosition)
     EXPECT_EQ((fs::file_size("frames/zantor.wav") - 44) % 4, 0u);
     EXPECT_EQ((fs::file_size("frames/zantor.wav") - 44) / 4, static_cast<std::uintmax_t>(lastTime) * 48 + 30 * 48)
         << "to the show's end and the 30 ms fade";
+}
+
+// The frame list of a frames-only capture: each frame's stage, its number in
+// its stage and its time. What the show draws, for checking a video's frames.
+struct Listed {
+    std::string stage;
+    long effectFrame = 0;
+    long ms = 0;
+};
+
+std::vector<Listed> frameList(const std::string& folder)
+{
+    std::ifstream list(folder + "/frames.txt");
+    std::string line;
+    std::getline(list, line);
+    std::vector<Listed> frames;
+    while (std::getline(list, line)) {
+        std::istringstream in(line);
+        Listed f;
+        long number = 0;
+        in >> number >> f.stage >> f.effectFrame >> f.ms;
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// The show's frame at `seconds` (the last one whose time is not after it; the
+// frame that gave way at once is never shown), as indices and a palette.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint32_t>> shownAt(const std::vector<Listed>& list,
+                                                                        std::span<const Stage> stages, double seconds)
+{
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].ms <= std::llround(seconds * 1000))
+            k = i;
+    resetShowState();
+    const Stage* stage = nullptr;
+    for (const Stage& s : stages)
+        if (list[k].stage == s.name)
+            stage = &s;
+    EffectFrames effect(stage->make());
+    const std::uint8_t* frame = nullptr;
+    for (long n = 0; n <= list[k].effectFrame; ++n)
+        frame = effect.next();
+    return {std::vector<std::uint8_t>(frame, frame + 64000),
+            std::vector<std::uint32_t>(effect.palette(), effect.palette() + 256)};
+}
+
+struct Probe {
+    AVRational rate{0, 1}, averageRate{0, 1};
+    double videoStart = -1, audioStart = -1;
+    std::string profile, codec, audioCodec;
+    AVColorSpace colorspace = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    int sampleRate = 0;
+};
+
+Probe probe(const std::string& path)
+{
+    Probe p;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0)
+        return p;
+    avformat_find_stream_info(format, nullptr);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* st = format->streams[i];
+        const double start = st->start_time == AV_NOPTS_VALUE ? -1 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            p.rate = st->r_frame_rate;
+            p.averageRate = st->avg_frame_rate;
+            p.videoStart = start;
+            p.codec = avcodec_get_name(st->codecpar->codec_id);
+            const char* profile = avcodec_profile_name(st->codecpar->codec_id, st->codecpar->profile);
+            p.profile = profile == nullptr ? "" : profile;
+            p.colorspace = st->codecpar->color_space;
+            p.range = st->codecpar->color_range;
+        } else {
+            p.audioStart = start;
+            p.audioCodec = avcodec_get_name(st->codecpar->codec_id);
+            p.sampleRate = st->codecpar->sample_rate;
+        }
+    }
+    avformat_close_input(&format);
+    return p;
+}
+
+// For a video site: a constant 60 frames a second, 16:9 with the 4:3 picture
+// pillarboxed, H.264 High tagged BT.709, AAC, MP4 — and each output frame the
+// show's frame of that moment, its colours within a step or three.
+TEST_F(Capture, TheUploadPresetIsWhatAViewersPlayerExpects)
+{
+    const std::vector<Stage> stages = shortShow(); // the fire gives way to the cube at about 3.84 s
+    CaptureOptions reference;
+    reference.framesDir = "list";
+    ASSERT_EQ(capture(reference, stages), 0);
+    const std::vector<Listed> list = frameList("list");
+
+    CaptureOptions options;
+    options.picture = VideoWriter::Picture::upload;
+    options.width = 1920;
+    options.height = 1080;
+    options.fps = 60;
+    options.from = 2.5;
+    options.to = 5.0;
+    options.out = "upload.mp4";
+    ASSERT_EQ(capture(options, stages), 0);
+
+    const Probe p = probe("upload.mp4");
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.profile, "High");
+    EXPECT_EQ(p.colorspace, AVCOL_SPC_BT709);
+    EXPECT_EQ(p.range, AVCOL_RANGE_MPEG);
+    EXPECT_EQ(av_cmp_q(p.rate, AVRational{60, 1}), 0) << p.rate.num << "/" << p.rate.den;
+    EXPECT_EQ(av_cmp_q(p.averageRate, AVRational{60, 1}), 0) << p.averageRate.num << "/" << p.averageRate.den;
+    EXPECT_EQ(p.videoStart, 0.0);
+    EXPECT_EQ(p.audioStart, 0.0);
+    EXPECT_EQ(p.audioCodec, "aac");
+    EXPECT_EQ(p.sampleRate, 48000);
+    // The index first: a player can start before the whole file is there.
+    const std::string head = textOf("upload.mp4").substr(0, 64);
+    EXPECT_NE(head.find("moov"), std::string::npos) << "the index is not at the front";
+
+    // Output frames across the stage change: 2.5 s to 5 s at 60 a second.
+    const std::vector<std::size_t> kept{0, 80, 81, 82, 149};
+    const Decoded video = decode("upload.mp4", kept);
+    EXPECT_EQ(video.videoMs.size(), 150u);
+    ASSERT_EQ(video.pictures.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const auto [indices, palette] = shownAt(list, stages, 2.5 + static_cast<double>(kept[i]) / 60.0);
+        const std::uint8_t* rgb = video.pictures[i].data();
+        // Against the picture as the window scales it: the pixels of the 4:3
+        // picture away from edges (where 4:2:0 shares colour between pixels),
+        // 95% and more within 3 steps a channel (the rest is the encoder's
+        // noise in the fire's ever-changing bottom rows and moving blobs), and
+        // no channel shifted on average as a wrong matrix or range shifts it.
+        ptc::PictureScaler scaler;
+        const ptc::Scaling scaling = ptc::chooseScaling(1920, 1080, 16384);
+        scaler.prepare(scaling);
+        std::vector<std::uint32_t> expected(1440 * 1080);
+        scaler.scale(indices.data(), palette.data(), expected.data(), 1440 * 4);
+        std::array<double, 3> bias{};
+        long within = 0, total = 0;
+        int worst = 0;
+        const auto at = [&expected](int x, int y) { return expected[static_cast<std::size_t>(y * 1440 + x)]; };
+        for (int y = 2; y < 1078; ++y)
+            for (int x = 2; x < 1438; ++x) {
+                const std::uint32_t want = at(x, y);
+                // Away from edges: the pixel's 2x2 colour sample and those around it all of one colour.
+                bool flat = true;
+                for (int dy = -1; dy <= 2 && flat; ++dy)
+                    for (int dx = -1; dx <= 2 && flat; ++dx)
+                        flat = at((x & ~1) + dx, (y & ~1) + dy) == want;
+                if (!flat)
+                    continue;
+                const std::uint8_t* px = rgb + (static_cast<std::size_t>(y) * 1920 + 240 + static_cast<std::size_t>(x)) * 3;
+                int largest = 0;
+                for (std::size_t ch = 0; ch < 3; ++ch) {
+                    const int e = px[ch] - static_cast<int>(want >> (16 - 8 * ch) & 0xFF);
+                    bias[ch] += e;
+                    largest = std::max(largest, std::abs(e));
+                }
+                worst = std::max(worst, largest);
+                within += largest <= 3;
+                ++total;
+            }
+        const double share = static_cast<double>(within) / static_cast<double>(total);
+        for (double& b : bias)
+            b /= static_cast<double>(total);
+        std::printf("output frame %zu: %.3f%% of pixels within 3, bias %.2f %.2f %.2f, largest error %d\n", kept[i],
+                    100 * share, bias[0], bias[1], bias[2], worst);
+        EXPECT_GT(total, 100000) << "output frame " << kept[i];
+        EXPECT_GE(share, 0.95) << "output frame " << kept[i];
+        for (const double b : bias)
+            EXPECT_LE(std::abs(b), 0.5) << "output frame " << kept[i];
+        // The bars are black.
+        for (const int ox : {0, 239, 1680, 1919})
+            for (const int oy : {0, 540, 1079})
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_LE(rgb[(static_cast<std::size_t>(oy) * 1920 + static_cast<std::size_t>(ox)) * 3 + static_cast<std::size_t>(ch)], 3)
+                        << "bar at " << ox << "," << oy;
+    }
+}
+
+// A part of the show is that part of a whole capture: the same frames at the
+// same times (decoded losslessly, byte for byte) and the same sound, sample
+// for sample — at the show's own times and at a constant rate.
+TEST_F(Capture, APartIsThatPartOfTheWholeCapture)
+{
+    const std::vector<Stage> stages = shortShow();
+    for (const int fps : {0, 60}) {
+        CaptureOptions options;
+        options.width = 320;
+        options.height = 240;
+        options.fps = fps;
+        options.out = "whole.mkv";
+        ASSERT_EQ(capture(options, stages), 0);
+        options.from = 2.5;
+        options.to = 5.0;
+        options.out = "part.mkv";
+        ASSERT_EQ(capture(options, stages), 0);
+        std::vector<std::size_t> all(400);
+        std::iota(all.begin(), all.end(), 0);
+        const Decoded whole = decode("whole.mkv", all), part = decode("part.mkv", all);
+        // Where the part begins in the whole: its first frame is the one shown at 2.5 s.
+        std::size_t first = 0;
+        while (first + 1 < whole.videoMs.size() && whole.videoMs[first + 1] <= 2500)
+            ++first;
+        ASSERT_FALSE(part.videoMs.empty());
+        EXPECT_EQ(part.videoMs.front(), 0);
+        std::size_t n = 0;
+        for (; n < part.videoMs.size(); ++n) {
+            ASSERT_LT(first + n, whole.videoMs.size());
+            if (n > 0) {
+                EXPECT_EQ(part.videoMs[n] + 2500, whole.videoMs[first + n]) << fps << " fps, frame " << n;
+            }
+            ASSERT_TRUE(part.pictures[n] == whole.pictures[first + n]) << fps << " fps, frame " << n;
+        }
+        EXPECT_LE(whole.videoMs[first + n - 1], 5000);
+        EXPECT_TRUE(first + n == whole.videoMs.size() || whole.videoMs[first + n] >= 5000) << fps << " fps";
+        const std::size_t from = 2500 * 48, to = 5000 * 48;
+        ASSERT_EQ(part.audio.size(), 2 * (to - from)) << fps << " fps";
+        EXPECT_TRUE(std::equal(part.audio.begin(), part.audio.end(), whole.audio.begin() + 2 * from)) << fps << " fps";
+        fs::remove("whole.mkv");
+        fs::remove("part.mkv");
+    }
 }
 
 } // namespace
