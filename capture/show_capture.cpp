@@ -201,6 +201,13 @@ public:
             error = endlessSong(module, *length.endless, orderStarts);
             return false;
         }
+        if (options_.from >= length.seconds) {
+            char text[96];
+            std::snprintf(text, sizeof text, "--from %.3f s is not before the show's end at %.3f s", options_.from,
+                          length.seconds);
+            error = text;
+            return false;
+        }
         showSeconds_ = options_.to >= 0 ? std::min(length.seconds, options_.to) : length.seconds;
         if (framesOnly()) {
             if (!files_.prepareFolder(options_.framesDir, options_.force, error))

@@ -39,8 +39,42 @@ done <<'CASES'
 --frames-only fr --out a.mkv|'--out' and '--frames-only' cannot be given together
 --size 64x48 --frames-only fr|'--size' and '--frames-only' cannot be given together
 --out a.mkv --null|'--null' and '--out' cannot be given together
+--fps 0|--fps '0': a whole number of frames a second, from 1 to 240
+--fps 241|--fps '241': a whole number of frames a second, from 1 to 240
+--preset youtube|--preset 'youtube': archive or upload
+--preset upload --codec h264|'--preset' and '--codec' cannot be given together
+--from 1:75|--from '1:75': expected seconds (95, 95.5) or minutes and seconds (1:35)
+--from 10 --to 0:09.5|--to must come after --from
+--out a.mp4|a.mp4: an MP4 file takes the upload preset's H.264 and AAC (--preset upload), not lossless video with FLAC sound; name it .mkv
 CASES
-[ ! -e zantor.mkv ] && [ ! -e fr ] && [ ! -e a.mkv ] || fail "a refused command line wrote $(ls)"
+[ ! -e zantor.mkv ] && [ ! -e fr ] && [ ! -e a.mkv ] && [ ! -e a.mp4 ] || fail "a refused command line wrote $(ls)"
+
+# For a video site, as a probing tool reads it: the stated rate as the nominal
+# and the average one, span x rate frames, both streams from 0, the index first.
+"$capture" --preset upload --from 0:33 --to 0:36 --quiet || fail "an upload capture exited $?"
+ffprobe -v error -show_entries stream=codec_name,profile,width,height,pix_fmt,color_space,color_range,r_frame_rate,avg_frame_rate,start_time,nb_frames,sample_rate \
+    -of json zantor.mp4 >probe.json || fail "ffprobe cannot read zantor.mp4"
+/usr/bin/python3 - probe.json zantor.mp4 <<'PY' || fail "the upload capture as probed: $(cat probe.json)"
+import json, sys
+video, audio = json.load(open(sys.argv[1]))["streams"]
+assert (video["codec_name"], video["profile"], video["pix_fmt"]) == ("h264", "High", "yuv420p"), video
+assert (video["width"], video["height"]) == (1920, 1080), video
+assert (video["color_space"], video["color_range"]) == ("bt709", "tv"), video
+assert video["r_frame_rate"] == video["avg_frame_rate"] == "60/1", video
+assert abs(int(video["nb_frames"]) - 180) <= 1, video
+assert float(video["start_time"]) == 0 and float(audio["start_time"]) == 0, (video, audio)
+assert (audio["codec_name"], audio["profile"], audio["sample_rate"]) == ("aac", "LC", "48000"), audio
+data = open(sys.argv[2], "rb").read()
+assert data.find(b"moov") < data.find(b"mdat"), "the index is not before the media"
+PY
+rm zantor.mp4 probe.json
+# A part that begins after the show has ended is refused, not written empty.
+set +e
+"$capture" --from 3:00 --quiet 2>err
+code=$?
+set -e
+[ "$code" -eq 1 ] && grep -qx "demo_capture: --from 180.000 s is not before the show's end at 160\.[0-9]* s" err &&
+    [ ! -e zantor.mkv ] || fail "--from past the end: exit $code, $(cat err)"
 
 # A whole capture: the progress reaches 100 % and a summary closes it.
 "$capture" --out whole.mkv --size 64x48 2>err || fail "a whole capture exited $?: $(cat err)"
