@@ -651,7 +651,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessCase{"one_order_null", songOf(1), true,
                     "the song never plays past order 0, so stage fire would never end (it ends after order 0): a show "
                     "of unknown length, not captured"},
-        EndlessCase{"jumps_back", songOf(6, 2, 0), false,
+        // More orders after the jump than before it: the player times those
+        // past the end of the song's first pass.
+        EndlessCase{"jumps_back", songOf(12, 2, 0), false,
                     "the song never plays past order 2, so stage 3D2 would never end (it ends after order 3): a show "
                     "of unknown length, not captured"}),
     [](const testing::TestParamInfo<EndlessCase>& row) { return std::string(row.param.what); });

@@ -262,12 +262,16 @@ std::vector<double> orderStartTimes(const char* fileName, std::string& error)
 {
     const auto module = openModule(fileName, error);
     std::vector<double> starts;
+    const double firstPass = module ? module->get_duration_seconds() : 0.0;
     for (int order = 0; module && order < module->get_num_orders(); ++order) {
-        // An order the song never reaches is given some other order's time:
-        // only one that the player stands at when sent to that time is heard.
+        // An order the song never reaches is given some other order's time,
+        // or one past the end of the song's first pass (as if the orders after
+        // it were played next): only one that starts within that pass, and
+        // that the player stands at when sent to its time, is heard.
         const double at = module->set_position_order_row(order, 0);
         module->set_position_seconds(at);
-        const bool heard = module->get_current_order() == order && module->get_current_row() == 0;
+        const bool heard =
+            at < firstPass && module->get_current_order() == order && module->get_current_row() == 0;
         starts.push_back(heard ? at : -1.0);
     }
     return starts;
