@@ -83,7 +83,6 @@ bool CaptureFiles::prepareVideo(const std::string& out, bool force, const std::s
     return false;
 }
 
-
 bool CaptureFiles::whole(const std::string& path, long long bytes, std::string& error)
 {
     std::error_code ec;
