@@ -2,6 +2,7 @@
 
 #include "platform/system/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -204,9 +205,11 @@ bool CaptureFiles::close(std::FILE* file, const std::string& name, std::string& 
     if (std::fclose(file) != 0) {
         reason = errno;
     } else if (written) {
-        for (Written& w : created_)
-            if (w.path == path)
-                w.bytes = bytes;
+        // Closed in the order made, so the newest match is near the end.
+        const auto made =
+            std::find_if(created_.rbegin(), created_.rend(), [&path](const Written& w) { return w.path == path; });
+        if (made != created_.rend())
+            made->bytes = bytes;
         return true;
     }
     error = "cannot write " + path + ": " + (reason != 0 ? std::strerror(reason) : "the disk refused it");

@@ -283,7 +283,9 @@ bool VideoWriter::addFrame(const std::uint32_t* xrgb, std::int64_t pts, int dura
 bool VideoWriter::repeatFrame(std::int64_t pts, int duration, std::string& error)
 {
     picture_->pts = pts;
-    durations_[pts] = duration;
+    // At a constant rate every frame lasts one tick: nothing to remember.
+    if (settings_.fps == 0)
+        durations_[pts] = duration;
     return send(video_, videoStream_, picture_, error);
 }
 
@@ -349,7 +351,9 @@ bool VideoWriter::drain(AVCodecContext* codec, AVStream* stream, std::string& er
             error = "encoder: " + avError(code);
             return false;
         }
-        if (codec == video_) {
+        if (codec == video_ && settings_.fps > 0) {
+            packet_->duration = 1;
+        } else if (codec == video_) {
             const auto found = durations_.find(packet_->pts);
             if (found != durations_.end()) {
                 packet_->duration = found->second;

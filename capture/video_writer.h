@@ -77,7 +77,7 @@ private:
     AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
-    std::map<std::int64_t, int> durations_; // presentation time -> duration, for reordered packets
+    std::map<std::int64_t, int> durations_; // presentation time -> duration, for reordered packets of varying length
     std::vector<std::int16_t> pendingAudio_;
     std::int64_t audioSamples_ = 0;
     bool headerWritten_ = false;
