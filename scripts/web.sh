@@ -40,29 +40,43 @@ if [ ! -f "$prefix/.complete" ]; then
     flags="-O2 -ffp-contract=off"
 
     tar xf zlib_*.orig.tar.*
-    (cd zlib-*/ && for c in *.c; do emcc $flags -DZ_HAVE_UNISTD_H -c "$c"; done && emar rcs libz.a ./*.o &&
-        install -D -m 644 libz.a "$prefix/lib/libz.a" && install -D -m 644 zlib.h zconf.h -t "$prefix/include")
+    # Each step on its own, so errexit stops the script at the first that fails.
+    (
+        cd zlib-*/
+        for c in *.c; do
+            emcc $flags -DZ_HAVE_UNISTD_H -c "$c"
+        done
+        emar rcs libz.a ./*.o
+        install -D -m 644 libz.a "$prefix/lib/libz.a"
+        install -D -m 644 zlib.h zconf.h -t "$prefix/include"
+    )
 
     tar xf libpng1.6_*.orig.tar.*
     emcmake cmake -S libpng-*/ -B png -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
-    cmake --build png -j"$jobs" >/dev/null && cmake --install png >/dev/null
+    cmake --build png -j"$jobs" >/dev/null
+    cmake --install png >/dev/null
 
     tar xf libsdl2_*.orig.tar.*
     emcmake cmake -S SDL2-*/ -B sdl -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null
-    cmake --build sdl -j"$jobs" >/dev/null && cmake --install sdl >/dev/null
+    cmake --build sdl -j"$jobs" >/dev/null
+    cmake --install sdl >/dev/null
 
     # The tarball's config.sub predates the wasm32 host: Debian's newer one knows it.
     tar xf libopenmpt_*.orig.tar.*
-    (cd libopenmpt-*/ && cp /usr/share/misc/config.sub /usr/share/misc/config.guess build-aux/ &&
+    (
+        cd libopenmpt-*/
+        cp /usr/share/misc/config.sub /usr/share/misc/config.guess build-aux/
         emconfigure ./configure -q --host=wasm32-unknown-emscripten --prefix="$prefix" --enable-static \
         --disable-shared --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
         --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
         --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
-        CXXFLAGS="$flags" CFLAGS="$flags" >/dev/null && emmake make -s -j"$jobs" >/dev/null &&
-        emmake make -s install >/dev/null)
+        CXXFLAGS="$flags" CFLAGS="$flags" >/dev/null
+        emmake make -s -j"$jobs" >/dev/null
+        emmake make -s install >/dev/null
+    )
     touch "$prefix/.complete"
     cd "$root"
 fi

@@ -29,30 +29,46 @@ if [ ! -f "$prefix/.complete" ]; then
     fetch_library_sources
 
     tar xf zlib_*.orig.tar.*
-    (cd zlib-*/ && for c in *.c; do $CC -O2 -c "$c"; done && $AR rcs libz.a ./*.o &&
-        install -D -m 644 libz.a "$prefix/lib/libz.a" && install -D -m 644 zlib.h zconf.h -t "$prefix/include")
+    # Each step on its own, so errexit stops the script at the first that fails.
+    (
+        cd zlib-*/
+        for c in *.c; do
+            $CC -O2 -c "$c"
+        done
+        $AR rcs libz.a ./*.o
+        install -D -m 644 libz.a "$prefix/lib/libz.a"
+        install -D -m 644 zlib.h zconf.h -t "$prefix/include"
+    )
 
     tar xf libpng1.6_*.orig.tar.*
     cmake -S libpng-*/ -B png -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
-    cmake --build png -j"$jobs" >/dev/null && cmake --install png >/dev/null
+    cmake --build png -j"$jobs" >/dev/null
+    cmake --install png >/dev/null
 
     tar xf libsdl2_*.orig.tar.*
     cmake -S SDL2-*/ -B sdl -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null
-    cmake --build sdl -j"$jobs" >/dev/null && cmake --install sdl >/dev/null
+    cmake --build sdl -j"$jobs" >/dev/null
+    cmake --install sdl >/dev/null
 
     tar xf libopenmpt_*.orig.tar.*
-    (cd libopenmpt-*/ && ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
+    (
+        cd libopenmpt-*/
+        ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
         --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc --without-zlib \
         --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile --without-portaudio \
         --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
-        CXXFLAGS="-O2" CFLAGS="-O2" >/dev/null && make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
+        CXXFLAGS="-O2" CFLAGS="-O2" >/dev/null
+        make -s -j"$jobs" >/dev/null
+        make -s install >/dev/null
+    )
 
     cmake -S /usr/src/googletest -B gtest -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >/dev/null
-    cmake --build gtest -j"$jobs" >/dev/null && cmake --install gtest >/dev/null
+    cmake --build gtest -j"$jobs" >/dev/null
+    cmake --install gtest >/dev/null
     touch "$prefix/.complete"
     cd "$root"
 fi
