@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The packages scripts/release.sh makes: each archive holds exactly its files;
-# lintian finds no error in the Debian package, which installs on this system,
-# starts the show from the home folder with the installed music, has its
-# manual page and a valid desktop entry, and is removed again; the Windows
+# lintian finds no error in the Debian package, whose dependencies this system
+# has or can install, which starts the show from the home folder with the
+# installed music, and has its manual page and a valid desktop entry; the Windows
 # programs are stripped and carry an icon and a version; and a second run from
-# other build folders writes the same bytes.
+# other build folders writes the same bytes. The Debian package is never
+# installed on the machine: its files are laid over /usr in a mount namespace
+# of the test's own, and its dependencies resolved by a simulated install.
 #   tests/release/packages.sh        (from the clone's top folder, as root or with sudo)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -61,15 +63,21 @@ for exe in demo.exe demo_windowed.exe; do
     grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" || fail "$exe has no version $version"
 done
 
-# ---- the Debian package ----
+# ---- the Debian package, in a private root: nothing of the machine's own changes ----
 lintian "dist/$deb" 2>&1 | grep '^E:' && fail "lintian reports errors"
-$sudo apt-get install -y -qq "./dist/$deb" >/dev/null
-installed=yes
-cleanup() {
-    [ "${installed:-}" = yes ] && $sudo apt-get remove -y -qq zantor >/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# Its dependencies as apt resolves them, simulated; whatever zantor the machine
+# has (or has not) stays exactly as it is.
+apt-get install -s -qq "./dist/$deb" >/dev/null || fail "the package's dependencies cannot be installed"
+installed_before=$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}' zantor 2>/dev/null || true)
+dpkg-deb -x "dist/$deb" "$work/root"
+# The package's files laid over /usr in a mount namespace of the test's own,
+# where the installed programs find them as they would after an install.
+cat >"$work/installed.sh" <<'INSTALLED'
+set -euo pipefail
+root=$1 work=$2 version=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mount -t overlay overlay -o lowerdir="$root/usr/games:/usr/games" /usr/games
+mount -t overlay overlay -o lowerdir="$root/usr/share:/usr/share" /usr/share
 # Debian puts /usr/games on a user's PATH (/etc/profile), not always on root's.
 export PATH=$PATH:/usr/games
 zantor --version | grep -qx "Zantor $version (Linux x86_64) - Norix 1999, re-created" ||
@@ -82,7 +90,7 @@ mkdir -p "$home"
 display=:$((RANDOM % 400 + 500))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; cleanup' EXIT
+trap 'kill $xvfb 2>/dev/null' EXIT
 sleep 1
 (cd "$home" && DISPLAY=$display HOME=$home SDL_AUDIODRIVER=dummy zantor-windowed --nosound >"$work/out" 2>&1) &
 show=$!
@@ -100,9 +108,11 @@ DISPLAY=$display xdotool key --clearmodifiers Escape
 code=0
 wait $show || code=$?
 [ "$code" -eq 0 ] || fail "zantor-windowed ended with $code: $(cat "$work/out")"
-$sudo apt-get remove -y -qq zantor >/dev/null
-installed=no
-! command -v zantor >/dev/null || fail "zantor is still installed after its removal"
+INSTALLED
+$sudo unshare --mount --propagation private bash "$work/installed.sh" "$work/root" "$work" "$version"
+[ "$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}' zantor 2>/dev/null || true)" = "$installed_before" ] ||
+    fail "the machine's own zantor package changed"
+[ -n "$installed_before" ] || ! command -v zantor >/dev/null || fail "a zantor was left on this machine"
 
 # ---- the same bytes from other build folders ----
 again=$(mktemp -d "$PWD/build/again-XXXX")
