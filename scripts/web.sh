@@ -4,7 +4,7 @@
 # .wasm and .data files, with the licence notices beside them) and
 # dist/zantor-<version>-web.zip (that site in a folder). SDL2, libopenmpt, zlib and
 # libpng are built static from Debian's own source packages into a prefix
-# cached outside the clone (~/.cache/zantor/web-<versions>), once.
+# cached outside the clone (~/.cache/zantor/web-<the sources' versions>), once.
 #   scripts/web.sh           build
 #   scripts/web.sh --test    build, then run the web tests (Node and headless Chromium)
 #   scripts/web.sh --serve   build, then serve dist/zantor-web/ on 127.0.0.1
@@ -27,39 +27,30 @@ if [ "$mode" = --test ]; then
     command -v npm >/dev/null || packages+=(npm)
 fi
 install_missing "${packages[@]}"
-ensure_deb_src
+# shellcheck source=scripts/cross-libraries.sh
+source scripts/cross-libraries.sh
 
 # emscripten's JavaScript tools find their modules (acorn) only here with Node 20.
 export NODE_PATH=/usr/share/nodejs
-prefix=${ZANTOR_WEB_CACHE:-$HOME/.cache/zantor}/web-$(library_versions)
-export ZANTOR_WEB_PREFIX=$prefix
+export AR=emar
+flags="-O2 -ffp-contract=off"
 
-if [ ! -f "$prefix/.complete" ]; then
-    mkdir -p "$prefix"
-    fetch_library_sources
-    flags="-O2 -ffp-contract=off"
-
+# Run in a folder holding the source packages; installs into $1.
+build_libraries() {
+    local into=$1
     tar xf zlib_*.orig.tar.*
-    # Each step on its own, so errexit stops the script at the first that fails.
-    (
-        cd zlib-*/
-        for c in *.c; do
-            emcc $flags -DZ_HAVE_UNISTD_H -c "$c"
-        done
-        emar rcs libz.a ./*.o
-        install -D -m 644 libz.a "$prefix/lib/libz.a"
-        install -D -m 644 zlib.h zconf.h -t "$prefix/include"
-    )
+    # shellcheck disable=SC2086
+    build_zlib "$into" emcc $flags -DZ_HAVE_UNISTD_H
 
     tar xf libpng1.6_*.orig.tar.*
-    emcmake cmake -S libpng-*/ -B png -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    emcmake cmake -S libpng-*/ -B png -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$into" \
         -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+        -DZLIB_LIBRARY="$into/lib/libz.a" -DZLIB_INCLUDE_DIR="$into/include" >/dev/null
     cmake --build png -j"$jobs" >/dev/null
     cmake --install png >/dev/null
 
     tar xf libsdl2_*.orig.tar.*
-    emcmake cmake -S SDL2-*/ -B sdl -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    emcmake cmake -S SDL2-*/ -B sdl -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$into" \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null
     cmake --build sdl -j"$jobs" >/dev/null
     cmake --install sdl >/dev/null
@@ -67,9 +58,10 @@ if [ ! -f "$prefix/.complete" ]; then
     # The tarball's config.sub predates the wasm32 host: Debian's newer one knows it.
     tar xf libopenmpt_*.orig.tar.*
     (
+        set -e
         cd libopenmpt-*/
         cp /usr/share/misc/config.sub /usr/share/misc/config.guess build-aux/
-        emconfigure ./configure -q --host=wasm32-unknown-emscripten --prefix="$prefix" --enable-static \
+        emconfigure ./configure -q --host=wasm32-unknown-emscripten --prefix="$into" --enable-static \
         --disable-shared --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
         --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
         --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
@@ -77,9 +69,9 @@ if [ ! -f "$prefix/.complete" ]; then
         emmake make -s -j"$jobs" >/dev/null
         emmake make -s install >/dev/null
     )
-    touch "$prefix/.complete"
-    cd "$root"
-fi
+}
+cross_libraries web build_libraries
+export ZANTOR_WEB_PREFIX=$prefix
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=

@@ -5,7 +5,7 @@
 # without sound, zantor.xm, README.txt, LICENSE.txt and THIRD-PARTY.txt
 # (CRLF). SDL2, libopenmpt, zlib and libpng are built static from
 # Debian's own source packages into a prefix cached outside the clone
-# (~/.cache/zantor/windows-<versions>), so later runs take about a minute.
+# (~/.cache/zantor/windows-<the sources' versions>), so later runs take about a minute.
 #   scripts/windows.sh [--test]   --test: also build the tests and run them under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,46 +17,36 @@ runTests=${1:-}
 source scripts/debian-sources.sh
 install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev cmake make \
     pkg-config autoconf automake libtool zip xvfb xauth xdotool libgtest-dev
-ensure_deb_src
+# shellcheck source=scripts/cross-libraries.sh
+source scripts/cross-libraries.sh
 
-prefix=${ZANTOR_WINDOWS_CACHE:-$HOME/.cache/zantor}/windows-$(library_versions)
-export ZANTOR_WINDOWS_PREFIX=$prefix
 host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 
-if [ ! -f "$prefix/.complete" ]; then
-    mkdir -p "$prefix"
-    fetch_library_sources
-
+# Run in a folder holding the source packages; installs into $1.
+build_libraries() {
+    local into=$1
     tar xf zlib_*.orig.tar.*
-    # Each step on its own, so errexit stops the script at the first that fails.
-    (
-        cd zlib-*/
-        for c in *.c; do
-            $CC -O2 -c "$c"
-        done
-        $AR rcs libz.a ./*.o
-        install -D -m 644 libz.a "$prefix/lib/libz.a"
-        install -D -m 644 zlib.h zconf.h -t "$prefix/include"
-    )
+    build_zlib "$into" "$CC" -O2
 
     tar xf libpng1.6_*.orig.tar.*
     cmake -S libpng-*/ -B png -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+        -DCMAKE_INSTALL_PREFIX="$into" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DZLIB_LIBRARY="$into/lib/libz.a" -DZLIB_INCLUDE_DIR="$into/include" >/dev/null
     cmake --build png -j"$jobs" >/dev/null
     cmake --install png >/dev/null
 
     tar xf libsdl2_*.orig.tar.*
     cmake -S SDL2-*/ -B sdl -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null
+        -DCMAKE_INSTALL_PREFIX="$into" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null
     cmake --build sdl -j"$jobs" >/dev/null
     cmake --install sdl >/dev/null
 
     tar xf libopenmpt_*.orig.tar.*
     (
+        set -e
         cd libopenmpt-*/
-        ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
+        ./configure -q --host=$host --prefix="$into" --enable-static --disable-shared \
         --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc --without-zlib \
         --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile --without-portaudio \
         --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
@@ -66,12 +56,12 @@ if [ ! -f "$prefix/.complete" ]; then
     )
 
     cmake -S /usr/src/googletest -B gtest -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$into" -Dgtest_disable_pthreads=OFF >/dev/null
     cmake --build gtest -j"$jobs" >/dev/null
     cmake --install gtest >/dev/null
-    touch "$prefix/.complete"
-    cd "$root"
-fi
+}
+cross_libraries windows build_libraries
+export ZANTOR_WINDOWS_PREFIX=$prefix
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
