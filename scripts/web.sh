@@ -77,7 +77,7 @@ export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
 build=${ZANTOR_BUILD_ROOT:-build}/web
 cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=ON >/dev/null
+    -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=ON -DZANTOR_WERROR="${ZANTOR_WERROR:-OFF}" >/dev/null
 cmake --build $build -j"$jobs"
 
 site=dist/zantor-web

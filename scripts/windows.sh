@@ -69,7 +69,7 @@ build=${ZANTOR_BUILD_ROOT:-build}/windows
 tests=OFF
 [ "$runTests" = --test ] && tests=ON
 cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=$tests >/dev/null
+    -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=$tests -DZANTOR_WERROR="${ZANTOR_WERROR:-OFF}" >/dev/null
 cmake --build $build -j"$jobs"
 
 version=$(project_version)
