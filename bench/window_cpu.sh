@@ -6,12 +6,12 @@
 #   bench/window_cpu.sh DEMO_WINDOWED
 set -euo pipefail
 program=$(realpath "$1")
-display=:$((RANDOM % 400 + 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+if [ -z "${ZANTOR_BENCH_XVFB:-}" ]; then  # on a virtual X server of its own
+    ZANTOR_BENCH_XVFB=1 exec bash "$(dirname "$0")/../scripts/with-xvfb.sh" bash "$0" "$program"
+fi
+display=$DISPLAY
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
+trap 'rm -rf "$work"' EXIT
 cp "$(dirname "$program")/zantor.xm" "$work/"
 cd "$work"
 DISPLAY=$display "$program" --nosound &

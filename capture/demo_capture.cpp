@@ -3,6 +3,7 @@
 #include "capture/show_capture.h"
 #include "driver/options.h"
 #include "platform/sdl/notice.h"
+#include "platform/system/files.h"
 #include "platform/system/interrupt.h"
 
 #include <array>
@@ -12,34 +13,39 @@
 
 namespace {
 
-const char* const usage =
-    "usage: demo_capture [--preset archive|upload] [--out FILE] [--size WxH] [--fps N] [--codec lossless|h264]\n"
-    "                    [--from TIME] [--to TIME] [--frames-only DIR] [--null] [--force] [--quiet]\n"
-    "Captures the show, with zantor.xm from the current folder, as an ideal machine shows it.\n"
-    "  --preset archive   lossless H.264 in RGB and FLAC in Matroska, each frame at its own time,\n"
-    "                     1600x1200 (the default): palette-exact when decoded\n"
-    "  --preset upload    for a video site: 1920x1080 (the 4:3 picture pillarboxed), 60 fps, H.264 High\n"
-    "                     in yuv420p (BT.709) and AAC at 320 kb/s, in MP4 with its index at the front\n"
-    "                     (default zantor.mp4); --size, --fps and --out still choose\n"
-    "  --out FILE         the video (default zantor.mkv), a plain file name: .mp4 makes an MP4 file\n"
-    "                     (upload preset only), anything else Matroska; written as FILE.part and\n"
-    "                     renamed when complete\n"
-    "  --size WxH         picture size (default 1600x1200, every source pixel 5x6), even numbers; a shape\n"
-    "                     other than 4:3 shows the picture at full height with black bars at its sides\n"
-    "  --fps N            a constant frame rate, 1 to 240: each output frame shows the show's frame of\n"
-    "                     that moment (default: each frame at its own time, none stated)\n"
-    "  --codec lossless   H.264 in RGB at qp 0 (the archive preset's)\n"
-    "  --codec h264       H.264 in yuv420p at CRF 18, with FLAC\n"
-    "  --from TIME        capture from this moment of the show (seconds, or m:ss)\n"
-    "  --to TIME          and up to this one: frames and sound exactly those of a whole capture\n"
-    "  --frames-only DIR  instead of a video: indexed PNGs, frames.txt and zantor.wav in DIR\n"
-    "  --null             render every frame and the music but write nothing: how fast a capture can be\n"
-    "  --force, -y        replace an existing FILE (a regular file, never the module), or the frames\n"
-    "                     of an earlier capture in DIR; without it neither is touched\n"
-    "  --quiet            no progress line and no summary\n"
-    "Every preset and --frames-only write the same bytes on every run. Sound is at 48 kHz.\n"
-    "Exit status: 0 when written, 1 after a failure, 2 for a bad command line, 130 when\n"
-    "interrupted (Ctrl+C, SIGTERM, SIGHUP); after 1 or 130 nothing is left at FILE.\n";
+std::string captureUsage(const std::string& program)
+{
+    const std::string indent(program.size() + 8, ' ');
+    return "usage: " + program +
+           " [--preset archive|upload] [--out FILE] [--size WxH] [--fps N] [--codec lossless|h264]\n" + indent +
+           "[--from TIME] [--to TIME] [--frames-only DIR] [--null] [--force] [--quiet]\n"
+           "Captures the show as an ideal machine shows it, with zantor.xm looked for in " +
+           os::dataFileFolders() + ".\n"
+           "  --preset archive   lossless H.264 in RGB and FLAC in Matroska, each frame at its own time,\n"
+           "                     1600x1200 (the default): palette-exact when decoded\n"
+           "  --preset upload    for a video site: 1920x1080 (the 4:3 picture pillarboxed), 60 fps, H.264 High\n"
+           "                     in yuv420p (BT.709) and AAC at 320 kb/s, in MP4 with its index at the front\n"
+           "                     (default zantor.mp4); --size, --fps and --out still choose\n"
+           "  --out FILE         the video (default zantor.mkv, about 1.8 GB for the whole show), a plain file\n"
+           "                     name: .mp4 makes an MP4 file (upload preset only), anything else Matroska;\n"
+           "                     written as FILE.part and renamed when complete\n"
+           "  --size WxH         picture size (default 1600x1200, every source pixel 5x6), even numbers; a shape\n"
+           "                     other than 4:3 shows the picture at full height with black bars at its sides\n"
+           "  --fps N            a constant frame rate, 1 to 240: each output frame shows the show's frame of\n"
+           "                     that moment (default: each frame at its own time, none stated)\n"
+           "  --codec lossless   H.264 in RGB at qp 0 (the archive preset's)\n"
+           "  --codec h264       H.264 in yuv420p at CRF 18, with FLAC\n"
+           "  --from TIME        capture from this moment of the show (seconds, or m:ss)\n"
+           "  --to TIME          and up to this one: frames and sound exactly those of a whole capture\n"
+           "  --frames-only DIR  instead of a video: indexed PNGs, frames.txt and zantor.wav in DIR\n"
+           "  --null             render every frame and the music but write nothing: how fast a capture can be\n"
+           "  --force, -y        replace an existing FILE (a regular file, never the module), or the frames\n"
+           "                     of an earlier capture in DIR; without it neither is touched\n"
+           "  --quiet            no progress line and no summary\n"
+           "Every preset and --frames-only write the same bytes on every run. Sound is at 48 kHz.\n"
+           "Exit status: 0 when written, 1 after a failure, 2 for a bad command line, 130 when\n"
+           "interrupted (Ctrl+C, SIGTERM, SIGHUP); after 1 or 130 nothing is left at FILE.\n";
+}
 
 bool parseSize(const std::string& text, int& w, int& h)
 {
@@ -199,14 +205,16 @@ int main(int argc, char** argv)
     // First of all: a quit request at any moment stops the capture cleanly.
     os::installInterruptHandlers();
     CaptureOptions options;
+    options.program = os::programName(argc > 0 ? argv[0] : nullptr, options.program.c_str());
     Request request = Request::capture;
     std::string error;
     if (!parse(argc, argv, options, request, error)) {
-        std::fprintf(stderr, "demo_capture: %s\n%s", error.c_str(), usage);
+        std::fprintf(stderr, "%s: %s\n%s", options.program.c_str(), error.c_str(), captureUsage(options.program).c_str());
         return 2;
     }
     if (request != Request::capture) {
-        const std::string text = request == Request::help ? usage : "demo_capture (" + std::string(versionText) + ")\n";
+        const std::string text = request == Request::help ? captureUsage(options.program)
+                                                          : options.program + " (" + std::string(versionText) + ")\n";
         return sdl::showText(stdout, text) ? 0 : 1;
     }
     return captureShow(options);

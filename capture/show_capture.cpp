@@ -360,12 +360,12 @@ public:
         if (progressShown_)
             std::fputs("\n", stderr); // ends the progress line
         if (interrupted) {
-            std::fprintf(stderr, "demo_capture: interrupted after %.2f s of show; %s not written\n", clock.seconds(),
+            std::fprintf(stderr, "%s: interrupted after %.2f s of show; %s not written\n", options_.program.c_str(), clock.seconds(),
                          (framesOnly() ? options_.framesDir : options_.out).c_str());
             return interruptedStatus;
         }
         if (!error.empty())
-            std::fprintf(stderr, "demo_capture: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), error.c_str());
         if (ok && !options_.quiet)
             summary();
         return ok ? 0 : 1;
@@ -442,7 +442,7 @@ private:
             what = std::to_string(shown_) + " PNGs, " + listName + " and " + wavName + " in " + options_.framesDir;
         else if (opened_)
             what = options_.out + ", " + std::to_string(fs::file_size(options_.out, ec)) + " bytes";
-        std::fprintf(stderr, "demo_capture: %ld frames, %.2f s of show in %.1f s (%.1fx real time): %s\n", shown_,
+        std::fprintf(stderr, "%s: %ld frames, %.2f s of show in %.1f s (%.1fx real time): %s\n", options_.program.c_str(), shown_,
                      clock.seconds(), wall, wall > 0 ? clock.seconds() / wall : 0.0, what.c_str());
     }
 

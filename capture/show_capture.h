@@ -21,6 +21,7 @@ struct CaptureOptions {
     bool quiet = false;    // no progress and no summary
     bool force = false;    // an existing video, or an earlier capture's frames, may be replaced
     int sampleRate = 48000;
+    std::string program = "demo_capture"; // what messages call the program
 };
 
 // What a video file named `out` is written as: MP4 for ".mp4", else Matroska.

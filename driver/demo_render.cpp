@@ -24,14 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const usage =
-    "usage: demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png] [--force]\n"
-    "       demo_render --sheet --out DIR [--force]\n"
-    "Renders frames A to B of one effect as the show draws them, without a display:\n"
-    "raw writes DIR/<effect>-<frame>.raw (64000 palette indices) and DIR/<effect>-palette.raw\n"
-    "(256 little-endian 0x00RRGGBB); png writes indexed PNGs. --sheet writes the decoded\n"
-    "credits sheet and texture. DIR is created when missing; at most 20000 frames a run.\n"
-    "An existing file is never written over (nor through a link) unless --force replaces it.\n";
+std::string renderUsage(const std::string& program)
+{
+    return "usage: " + program + " --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png] [--force]\n"
+           "       " + program + " --sheet --out DIR [--force]\n"
+           "Renders frames A to B of one effect as the show draws them, without a display:\n"
+           "raw writes DIR/<effect>-<frame>.raw (64000 palette indices) and DIR/<effect>-palette.raw\n"
+           "(256 little-endian 0x00RRGGBB); png writes indexed PNGs. --sheet writes the decoded\n"
+           "credits sheet and texture. DIR is created when missing; at most 20000 frames a run.\n"
+           "An existing file is never written over (nor through a link) unless --force replaces it.\n";
+}
 
 // Twice the golden tables' 3000 frames and more than any stage shows; a
 // mistyped range would otherwise fill a disk.
@@ -200,26 +202,28 @@ bool writeSheet(const std::string& dir, bool force, std::string& error)
 
 int main(int argc, char** argv)
 {
+    const std::string program = os::programName(argc > 0 ? argv[0] : nullptr, "demo_render");
+    const char* const name = program.c_str();
     Options o;
     std::string error;
     if (!parse(argc, argv, o, error)) {
-        std::fprintf(stderr, "demo_render: %s\n%s", error.c_str(), usage);
+        std::fprintf(stderr, "%s: %s\n%s", name, error.c_str(), renderUsage(program).c_str());
         return 2;
     }
     if (o.help || o.version) {
-        const std::string text = o.help ? usage : "demo_render (" + std::string(versionText) + ")\n";
+        const std::string text = o.help ? renderUsage(program) : program + " (" + std::string(versionText) + ")\n";
         return sdl::showText(stdout, text) ? 0 : 1;
     }
     std::error_code made;
     fs::create_directories(o.out, made);
     if (made) {
-        std::fprintf(stderr, "demo_render: cannot create %s: %s\n", o.out.c_str(), made.message().c_str());
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", name, o.out.c_str(), made.message().c_str());
         return 1;
     }
     decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     if (o.sheet) {
         if (!writeSheet(o.out, o.force, error)) {
-            std::fprintf(stderr, "demo_render: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", name, error.c_str());
             return 1;
         }
         return 0;
@@ -228,7 +232,7 @@ int main(int argc, char** argv)
     try {
         EffectFrames frames(findStage(o.effect.c_str())->make());
         if (!o.png && !writePalette(o.out + "/" + o.effect + "-palette.raw", o.force, frames.palette(), error)) {
-            std::fprintf(stderr, "demo_render: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", name, error.c_str());
             return 1;
         }
         char frameName[24];
@@ -242,7 +246,7 @@ int main(int argc, char** argv)
                                              frames.palette(), error)
                                   : writeBytes(base + ".raw", o.force, pixels, frameBytes, error);
             if (!ok) {
-                std::fprintf(stderr, "demo_render: %s\n", error.c_str());
+                std::fprintf(stderr, "%s: %s\n", name, error.c_str());
                 return 1;
             }
         }

@@ -1,6 +1,7 @@
 #include "driver/options.h"
 #include "driver/show.h"
 #include "platform/sdl/notice.h"
+#include "platform/system/files.h"
 #include "platform/system/interrupt.h"
 
 #include <cstdio>
@@ -15,7 +16,8 @@ int main(int argc, char** argv)
     const CommandLine line = parseCommandLine(argc, argv, ZANTOR_WINDOWED != 0);
     if (line.desktop)
         sdl::showNoticesInMessageBoxes(true);
-    const char* program = argc > 0 ? argv[0] : "demo";
+    const std::string name = os::programName(argc > 0 ? argv[0] : nullptr, ZANTOR_WINDOWED != 0 ? "demo_windowed" : "demo");
+    const char* program = name.c_str();
     switch (line.action) {
     case CommandLine::Action::help:
         return sdl::showText(stdout, usageText(program)) ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include "platform/system/files.h"
+
 #include <cstring>
 
 CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByDefault)
@@ -40,7 +42,7 @@ std::string usageText(const char* program)
 {
     return std::string("usage: ") + program +
            " [--fullscreen | --window] [--nosound] [--desktop] [--help] [--version]\n"
-           "Plays the Zantor demo with zantor.xm from the current folder.\n"
+           "Plays the Zantor demo, with zantor.xm looked for in " + os::dataFileFolders() + ".\n"
            "  --fullscreen  show it on the whole screen\n"
            "  --window      show it in a window\n"
            "  --nosound     play without sound (no audio device is opened)\n"

@@ -23,8 +23,21 @@ project_version() {
     sed -n 's/^project(zantor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 }
 
-# Every file's time is the last commit's, so two runs write the same bytes.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
+# Every file's time is the last commit's, so two runs write the same bytes; in
+# a release's source archive, the date it carries. Anywhere else, the newest
+# source file's time.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    if [ -e "$top/.git" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct)
+    elif [ -f "$top/source-date-epoch" ]; then
+        SOURCE_DATE_EPOCH=$(cat "$top/source-date-epoch")
+    else
+        SOURCE_DATE_EPOCH=$(find "$top" -path "$top/build" -prune -o -type f -printf '%T@\n' | sort -n | tail -1 | cut -d. -f1)
+    fi
+    unset top
+fi
+export SOURCE_DATE_EPOCH
 
 # zip_folder OUT.zip PARENT TOP: TOP (a folder inside PARENT) zipped with its
 # path, entries sorted, no folder entries, no extra fields, the commit's time.

@@ -5,8 +5,12 @@
 #   zantor_<version>_amd64.deb              the Linux programs, installed the Debian way for games
 #   zantor-<version>-windows-x86_64.zip     the Windows programs (scripts/windows.sh)
 #   zantor-<version>-web.zip                the browser site (scripts/web.sh)
-#   zantor-<version>.tar.gz                 the source of the commit (git archive)
+#   zantor-<version>.tar.gz                 the source of the commit (git archive), with its date
 #   SHA256SUMS                              of the four
+# A tree with uncommitted changes is refused (they would be in the programs but
+# not in the source). The new dist/ is written whole beside the old one and
+# replaces it only at the end: a failure or an interruption leaves the
+# previous release as it was.
 #   scripts/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +20,33 @@ source scripts/debian-sources.sh
 bash scripts/install-deps.sh play
 install_missing libavformat-dev libavcodec-dev libavutil-dev libswscale-dev dpkg-dev binutils gzip git zip
 version=$(project_version)
-mkdir -p dist
+
+if [ ! -e .git ]; then
+    echo "scripts/release.sh: not a git checkout; a release is made from a commit" >&2
+    exit 1
+fi
+changes=$(git status --porcelain --untracked-files=no)
+if [ -n "$changes" ]; then
+    echo "scripts/release.sh: uncommitted changes, which the source archive would not hold; commit or stash them:" >&2
+    echo "$changes" >&2
+    exit 1
+fi
+
+new=$(mktemp -d "$PWD/dist.new-XXXX")
+chmod 755 "$new"
+old=""
+shlibs=""
+finish() {
+    rm -rf "$new" ${shlibs:+"$shlibs"}
+    # Interrupted between the two renames at the end: the old release goes back.
+    if [ -n "$old" ] && [ -e "$old" ]; then
+        if [ -e dist ]; then rm -rf "$old"; else mv "$old" dist; fi
+    fi
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export ZANTOR_DIST=$new
 
 # ---- the Linux package ----
 build=${ZANTOR_BUILD_ROOT:-build}/package
@@ -104,17 +134,28 @@ find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
 chmod 755 "$stage"/usr/games/*
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-deb=dist/zantor_${version}_amd64.deb
+deb=$new/zantor_${version}_amd64.deb
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
-echo "$deb"
+
 
 # ---- the Windows zip, the web site, the source ----
 bash scripts/windows.sh
 bash scripts/web.sh
-git archive --format=tar --prefix="zantor-$version/" HEAD | gzip -9n >"dist/zantor-$version.tar.gz"
-echo "dist/zantor-$version.tar.gz"
+# The date travels with the source, for its own builds' manual pages and zips.
+echo "$SOURCE_DATE_EPOCH" >"$new/source-date-epoch"
+git archive --format=tar --prefix="zantor-$version/" --add-file="$new/source-date-epoch" HEAD |
+    gzip -9n >"$new/zantor-$version.tar.gz"
+rm "$new/source-date-epoch" "$new/zantor-web" -r
 
 files=("zantor_${version}_amd64.deb" "zantor-$version-windows-x86_64.zip" "zantor-$version-web.zip"
        "zantor-$version.tar.gz")
-(cd dist && sha256sum "${files[@]}" >SHA256SUMS)
-echo "dist/SHA256SUMS"
+(cd "$new" && sha256sum "${files[@]}" >SHA256SUMS)
+[ "$(ls "$new" | LC_ALL=C sort)" = "$(printf '%s\n' "${files[@]}" SHA256SUMS | LC_ALL=C sort)" ] ||
+    { echo "scripts/release.sh: the release holds other files: $(ls "$new")" >&2; exit 1; }
+
+if [ -e dist ]; then
+    old=$(mktemp -u "$PWD/dist.old-XXXX")
+    mv dist "$old"
+fi
+mv "$new" dist
+printf 'dist/%s\n' "${files[@]}" SHA256SUMS

@@ -7,15 +7,24 @@
 # cached outside the clone (~/.cache/zantor/web-<the sources' versions>), once.
 #   scripts/web.sh           build
 #   scripts/web.sh --test    build, then run the web tests (Node and headless Chromium)
-#   scripts/web.sh --serve   build, then serve dist/zantor-web/ on 127.0.0.1
+#   scripts/web.sh --serve [PORT]
+#                            build, then serve dist/zantor-web/ on 127.0.0.1, on
+#                            PORT or else on a free port (the address is printed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 mode=${1:-}
+port=0
+usage() { echo "usage: scripts/web.sh [--test | --serve [PORT]]" >&2; exit 2; }
 case "$mode" in
-    ""|--test|--serve) ;;
-    *) echo "usage: scripts/web.sh [--test|--serve]" >&2; exit 2 ;;
+    ""|--test) [ $# -le 1 ] || usage ;;
+    --serve)
+        [ $# -le 2 ] || usage
+        port=${2:-0}
+        [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -le 65535 ] || usage
+        ;;
+    *) usage ;;
 esac
 
 # shellcheck source=scripts/debian-sources.sh
@@ -80,7 +89,8 @@ cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DCMA
     -DCMAKE_PREFIX_PATH="$prefix" -DZANTOR_TESTS=ON -DZANTOR_WERROR="${ZANTOR_WERROR:-OFF}" >/dev/null
 cmake --build $build -j"$jobs"
 
-site=dist/zantor-web
+dist=${ZANTOR_DIST:-dist}
+site=$dist/zantor-web
 rm -rf "$site"
 mkdir -p "$site"
 cp $build/index.html $build/zantor.js $build/zantor.wasm $build/zantor.data "$site/"
@@ -92,8 +102,8 @@ stage=$build/package
 rm -rf "$stage"
 mkdir -p "$stage"
 cp -a "$site" "$stage/$top"
-zip_folder "dist/$top.zip" "$stage" "$top"
-echo "dist/zantor-web/ dist/$top.zip"
+zip_folder "$dist/$top.zip" "$stage" "$top"
+echo "$site/ $dist/$top.zip"
 
 case "$mode" in
 --test)
@@ -101,7 +111,8 @@ case "$mode" in
     ctest --test-dir $build --output-on-failure -j"$jobs"
     ;;
 --serve)
-    echo "serving dist/zantor-web/ at http://127.0.0.1:8000/ (Ctrl+C ends)"
-    exec python3 -m http.server --bind 127.0.0.1 --directory "$site" 8000
+    echo "serving $site/ (Ctrl+C ends)"
+    # Port 0: the system picks a free one, and the server names its address.
+    exec python3 -u -m http.server --bind 127.0.0.1 --directory "$site" "$port"
     ;;
 esac

@@ -76,7 +76,8 @@ version=$(project_version)
 top=zantor-$version
 stage=$build/package
 rm -rf "$stage"
-mkdir -p "$stage/$top" dist
+dist=${ZANTOR_DIST:-dist}
+mkdir -p "$stage/$top" "$dist"
 for exe in demo.exe demo_windowed.exe; do
     $host-strip --strip-all -o "$stage/$top/$exe" "$build/$exe"
 done
@@ -90,8 +91,8 @@ printf '@echo off\r\nrem Plays the show full screen without sound.\r\nstart "" "
     >"$stage/$top/Zantor without sound.cmd"
 chmod 644 "$stage/$top"/*
 chmod 755 "$stage/$top"/*.exe
-zip_folder "dist/$top-windows-x86_64.zip" "$stage" "$top"
-echo "dist/$top-windows-x86_64.zip"
+zip_folder "$dist/$top-windows-x86_64.zip" "$stage" "$top"
+echo "$dist/$top-windows-x86_64.zip"
 
 if [ "$runTests" = --test ]; then
     export WINEPREFIX=$root/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -47,6 +47,16 @@ done <<'CASES'
 --from 10 --to 0:09.5|--to must come after --from
 --out a.mp4|a.mp4: an MP4 file takes the upload preset's H.264 and AAC (--preset upload), not lossless video with FLAC sound; name it .mkv
 CASES
+
+# Installed under another name, it names itself so, its usage still in columns.
+ln -s "$capture" zantor-capture
+code=0
+./zantor-capture --codec bogus >/dev/null 2>err || code=$?
+[ "$code" -eq 2 ] && head -n 1 err | grep -qxF "zantor-capture: --codec 'bogus': lossless or h264" &&
+    grep -q '^usage: zantor-capture \[--preset' err && grep -q '^ \{22\}\[--from TIME\]' err ||
+    fail "installed as zantor-capture it printed: $(cat err)"
+./zantor-capture --version | grep -q '^zantor-capture (Zantor ' || fail "installed as zantor-capture, --version"
+rm zantor-capture
 [ ! -e zantor.mkv ] && [ ! -e fr ] && [ ! -e a.mkv ] && [ ! -e a.mp4 ] || fail "a refused command line wrote $(ls)"
 
 # For a video site, as a probing tool reads it: the stated rate as the nominal

@@ -108,6 +108,16 @@ done <<EOF
 --effect fire --frames 0-1 --out $work/refused --bogus|unknown argument '--bogus'
 --effect fire --frames 0-1 --out|--out needs a value
 EOF
+
+# Installed under another name (a native build), it names itself so.
+if [ "${#render[@]}" -eq 1 ]; then
+    ln -s "${render[0]}" "$work/zantor-render"
+    code=0
+    "$work/zantor-render" --effect plasma --frames 0-1 --out "$work/refused" >/dev/null 2>"$work/err" || code=$?
+    [ "$code" -eq 2 ] && head -n 1 "$work/err" | grep -qF "zantor-render: --effect 'plasma': no such effect" &&
+        grep -q '^usage: zantor-render --effect' "$work/err" && grep -q '^       zantor-render --sheet' "$work/err" ||
+        fail "installed as zantor-render it printed: $(cat "$work/err")"
+fi
 [ ! -e "$work/refused" ] || fail "a refused command line wrote $(ls "$work/refused")"
 
 # --help and --version: standard output, exit 0.

@@ -70,9 +70,17 @@ private:
     bool had_ = false;
 };
 
-TEST(PicturesFolder, TheUsersOwnOrOneMadeInTheHomeFolder)
+TEST(PicturesFolder, TheVariableThenTheDesktopsChoiceThenPicturesInTheHomeFolder)
 {
     TempFolder folder;
+#ifdef _WIN32
+    const EnvironmentVariable home("USERPROFILE", folder.path().string());
+#else
+    const EnvironmentVariable home("HOME", folder.path().string());
+#endif
+    const EnvironmentVariable config("XDG_CONFIG_HOME", (folder.path() / "config").string());
+    fs::create_directories(folder.path() / "config");
+    std::ofstream(folder.path() / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     {
         const EnvironmentVariable pictures("XDG_PICTURES_DIR", (folder.path() / "shots").string());
         std::string error;
@@ -80,14 +88,56 @@ TEST(PicturesFolder, TheUsersOwnOrOneMadeInTheHomeFolder)
         EXPECT_TRUE(fs::is_directory(folder.path() / "shots")) << "made when missing";
     }
     const EnvironmentVariable none("XDG_PICTURES_DIR", "");
-#ifdef _WIN32
-    const EnvironmentVariable home("USERPROFILE", folder.path().string());
-#else
-    const EnvironmentVariable home("HOME", folder.path().string());
-#endif
     std::string error;
+#ifndef _WIN32
+    EXPECT_EQ(fs::path(os::picturesFolder(error)), folder.path() / "Bilder");
+    EXPECT_TRUE(fs::is_directory(folder.path() / "Bilder"));
+    fs::remove(folder.path() / "config" / "user-dirs.dirs");
+#endif
     EXPECT_EQ(fs::path(os::picturesFolder(error)), folder.path() / "Pictures");
     EXPECT_TRUE(fs::is_directory(folder.path() / "Pictures"));
+}
+
+TEST(PicturesFolder, TheDesktopsListReadAsItsToolReadsIt)
+{
+    const struct {
+        const char* text;
+        const char* folder;
+    } cases[] = {
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/u/Bilder"},
+        {"# XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR=\"/srv/pics\"", "/srv/pics"},
+        {"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "/home/u/B"},
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},   // the home folder itself is no pictures folder
+        {"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
+        {"XDG_PICTURES_DIR=\"relative\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/unclosed\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os::userDirsPictures(c.text, "/home/u"), c.folder) << c.text;
+}
+
+TEST(ProgramName, TheNameStartedAsWithoutItsFolder)
+{
+    const struct {
+        const char* argv0;
+        const char* name;
+    } cases[] = {
+        {"/usr/games/zantor-capture", "zantor-capture"},
+        {"./demo_render", "demo_render"},
+        {"zantor", "zantor"},
+        {"", "fallback"},
+        {nullptr, "fallback"},
+        {"/ends/with/", "fallback"},
+#ifdef _WIN32
+        {"C:\\Games\\Zantor\\demo.exe", "demo"},
+        {"C:/Games/demo_windowed.EXE", "demo_windowed"},
+#else
+        {"/odd\\name", "odd\\name"},
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os::programName(c.argv0, "fallback"), c.name) << (c.argv0 ? c.argv0 : "(none)");
 }
 
 // Started where nothing may be written (a system folder), a screenshot goes
@@ -122,9 +172,9 @@ TEST(Screenshot, FromAFolderThatRefusesItGoesToThePicturesFolder)
     fs::current_path(refusing);
     EXPECT_EQ(os::saveScreenshot(frame.data(), 320, 200, palette.data(), error), "");
     fs::current_path(folder.path());
-    EXPECT_EQ(error, "cannot write zantor-0001.png: " + std::string(std::strerror(reason)) +
-                         "; nor in the pictures folder: cannot make " + unmakeable.string() +
-                         ": No such file or directory");
+    EXPECT_EQ(error, "cannot write zantor-0001.png in the current folder (" + refusing.string() +
+                         "): " + std::string(std::strerror(reason)) + "; nor in the pictures folder: cannot make " +
+                         unmakeable.string() + " (XDG_PICTURES_DIR): No such file or directory");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // What the viewer controls: the command line, the window's size and scaling,
 // screenshots and the switch between full screen and a window.
 #include "driver/options.h"
+#include "platform/sdl/notice.h"
+#include "platform/system/files.h"
 #include "platform/console/frame.h"
 #include "platform/console/scaling.h"
 #include "show_fixture.h"
@@ -74,11 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{{"zantor.xm"}, false, Action::usageError, false, true},
                     OptionCase{{"--help", "-x"}, false, Action::usageError, false, true}));
 
-TEST(Options, UsageNamesEveryOption)
+TEST(Options, UsageNamesEveryOptionTheProgramAndWhereTheMusicIsLookedFor)
 {
-    const std::string usage = usageText("demo");
+    const std::string usage = usageText("zantor-windowed");
     for (const char* option : {"--fullscreen", "--window", "--nosound", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(usage.rfind("usage: zantor-windowed [", 0), 0u);
+    EXPECT_NE(usage.find("zantor.xm looked for in " + os::dataFileFolders() + "."), std::string::npos);
+}
+
+// A message box's font is proportional: the columns of spaces become lines and tabs.
+TEST(Options, UsageInABoxKeepsEachOptionWithItsWords)
+{
+    const struct {
+        const char* text;
+        const char* laidOut;
+    } cases[] = {
+        {"usage: demo [--fullscreen | --window]\n", "usage: demo [--fullscreen | --window]\n"},
+        {"  --nosound     play without sound\n", "--nosound\n\tplay without sound\n"},
+        {"  --desktop     started from the menu: a failure\n                is also shown\n",
+         "--desktop\n\tstarted from the menu: a failure\n\tis also shown\n"},
+        {"  --force, -y        replace it", "--force, -y\n\treplace it"},
+        {"While it plays: Escape ends the show,\nfull screen.\n", "While it plays: Escape ends the show,\nfull screen.\n"},
+        {"\n\n", "\n\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sdl::proportionalLayout(c.text), c.laidOut) << c.text;
 }
 
 struct ScalingCase {

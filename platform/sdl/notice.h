@@ -23,4 +23,9 @@ void notify(const std::string& message);
 // not be written (a full disk, a closed pipe).
 bool showText(std::FILE* stream, const std::string& text);
 
+// `text` laid out in columns of spaces, for a box's proportional font: an
+// option line ("  --name  what it does") becomes the option on a line of its
+// own with what it does below, indented by a tab, as are continuation lines.
+std::string proportionalLayout(const std::string& text);
+
 } // namespace sdl

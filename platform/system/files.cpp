@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #endif
+#include <cctype>
 #include <cstdlib>
 
 namespace os {
@@ -92,26 +93,110 @@ std::string dataFile(const char* name)
     return name;
 }
 
+std::string dataFileFolders()
+{
+    std::string where = "the current folder";
+#ifdef ZANTOR_DATA_DIR
+    where += ", then " ZANTOR_DATA_DIR;
+#endif
+#ifdef _WIN32
+    where += ", then the program's own folder";
+#endif
+    return where;
+}
+
+std::string programName(const char* argv0, const char* fallback)
+{
+#ifdef __EMSCRIPTEN__
+    return fallback; // every page's program is "./this.program"
+#endif
+    std::string name = argv0 != nullptr && *argv0 != '\0' ? argv0 : fallback;
+#ifdef _WIN32
+    name = name.substr(name.find_last_of("\\/") + 1);
+    if (name.size() > 4) {
+        std::string suffix = name.substr(name.size() - 4);
+        for (char& c : suffix)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (suffix == ".exe")
+            name.resize(name.size() - 4);
+    }
+#else
+    name = name.substr(name.find_last_of('/') + 1);
+#endif
+    return name.empty() ? fallback : name;
+}
+
+std::string userDirsPictures(const std::string& text, const std::string& home)
+{
+    std::string found;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        line = line.substr(first);
+        static const std::string key = "XDG_PICTURES_DIR=\"";
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        const std::size_t close = line.find('"', key.size());
+        if (close == std::string::npos)
+            continue;
+        std::string value = line.substr(key.size(), close - key.size());
+        // The file's two forms: "$HOME/..." and an absolute path; $HOME alone is no pictures folder.
+        if (value.compare(0, 6, "$HOME/") == 0 && value.size() > 6)
+            value = home + value.substr(5);
+        else if (value.empty() || value[0] != '/')
+            continue;
+        found = value; // the last line wins, as when the shell reads the file
+    }
+    return found;
+}
+
 std::string picturesFolder(std::string& error)
 {
     std::string folder;
+    std::string from;
+#ifdef _WIN32
+    const char* home = std::getenv("USERPROFILE");
+    const char separator = '\\';
+#else
+    const char* home = std::getenv("HOME");
+    const char separator = '/';
+#endif
     if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg != nullptr && *xdg != '\0') {
         folder = xdg;
-    } else {
-#ifdef _WIN32
-        const char* home = std::getenv("USERPROFILE");
-#else
-        const char* home = std::getenv("HOME");
+        from = " (XDG_PICTURES_DIR)";
+    }
+#ifndef _WIN32
+    // The desktop's own choice, as xdg-user-dir finds it (a German desktop's ~/Bilder).
+    if (folder.empty() && home != nullptr && *home != '\0') {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const std::string dirs = (config != nullptr && *config == '/' ? std::string(config) : std::string(home) + "/.config") +
+                                 "/user-dirs.dirs";
+        std::vector<char> text;
+        std::string ignored;
+        if (readRegularFile(dirs.c_str(), 64 * 1024, text, ignored)) {
+            folder = userDirsPictures(std::string(text.begin(), text.end()), home);
+            from = " (from " + dirs + ")";
+        }
+    }
 #endif
+    if (folder.empty()) {
         if (home == nullptr || *home == '\0') {
             error = "no pictures folder (no home folder is set)";
             return "";
         }
-        folder = std::string(home) + "/Pictures";
+        folder = std::string(home) + separator + "Pictures";
+        from = "";
     }
     Stat info{};
     if (describePath(folder.c_str(), info) != 0 && makeFolder(folder.c_str()) != 0) {
-        error = "cannot make " + folder + ": " + std::strerror(errno);
+        error = "cannot make " + folder + from + ": " + std::strerror(errno);
         return "";
     }
     return folder;

@@ -20,10 +20,23 @@ bool readRegularFile(const char* path, std::size_t limit, std::vector<char>& dat
 // elsewhere. The bare name when no folder has it, so the message names it.
 std::string dataFile(const char* name);
 
-// A folder for pictures the user asked for: XDG_PICTURES_DIR, else ~/Pictures
-// (%USERPROFILE%\Pictures on Windows), made if missing; empty, with `error`
-// saying why, if none can be.
+// The folders dataFile looks in, in words for a program's --help.
+std::string dataFileFolders();
+
+// The name a program was started as, for its messages: argv[0] without its
+// folder (nor ".exe" on Windows), so an installed program names itself as
+// installed; `fallback` when there is none.
+std::string programName(const char* argv0, const char* fallback);
+
+// A folder for pictures the user asked for, made if missing: XDG_PICTURES_DIR,
+// else the desktop's choice in user-dirs.dirs (as xdg-user-dir reads it), else
+// ~/Pictures (%USERPROFILE%\Pictures on Windows); empty, with `error` naming
+// the folder and why, if none can be.
 std::string picturesFolder(std::string& error);
+
+// The pictures folder a user-dirs.dirs text names ("$HOME/..." or absolute),
+// or empty.
+std::string userDirsPictures(const std::string& text, const std::string& home);
 
 // Opens `path` for writing only if nothing has that name yet; null (with
 // errno) otherwise, so two writers never share a file.

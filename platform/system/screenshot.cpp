@@ -9,12 +9,29 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace os {
 
 namespace {
 
 bool refusedHere(int reason) { return reason == EACCES || reason == EROFS || reason == EPERM; }
+
+// " (/the/folder)", or nothing when it cannot be told.
+std::string currentFolder()
+{
+    char path[4096];
+#ifdef _WIN32
+    const bool known = ::_getcwd(path, sizeof path) != nullptr;
+#else
+    const bool known = ::getcwd(path, sizeof path) != nullptr;
+#endif
+    return known ? std::string(" (") + path + ")" : std::string();
+}
 
 // `refused`: the folder may not be written to.
 std::string saveIn(const std::string& folder, const std::uint8_t* frame, int width, int height,
@@ -24,7 +41,12 @@ std::string saveIn(const std::string& folder, const std::uint8_t* frame, int wid
     for (int n = 1; n <= 9999; ++n) {
         char file[32];
         std::snprintf(file, sizeof file, "zantor-%04d.png", n);
-        const std::string name = folder.empty() ? file : folder + "/" + file;
+#ifdef _WIN32
+        const char* const separator = "\\"; // one kind of slash in the name the user reads
+#else
+        const char* const separator = "/";
+#endif
+        const std::string name = folder.empty() ? file : folder + separator + file;
         const char* path = name.c_str();
         // Created only if absent, so two shots or two programs never share a name.
         std::FILE* out = createNewFile(path);
@@ -33,7 +55,8 @@ std::string saveIn(const std::string& folder, const std::uint8_t* frame, int wid
         if (out == nullptr) {
             const int reason = errno;
             refused = refusedHere(reason);
-            error = "cannot write " + name + ": " + std::strerror(reason);
+            error = "cannot write " + name + (folder.empty() ? " in the current folder" + currentFolder() : "") + ": " +
+                    std::strerror(reason);
             return "";
         }
         const bool encoded = encodeIndexedPng(out, width, height, frame, palette);

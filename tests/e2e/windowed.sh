@@ -75,11 +75,10 @@ grep -q -- '^MIDAS error: .*(--nosound plays the show without sound)$' "$work/no
 # The show in a window, ended with Escape.
 mkdir "$work/show"
 cp "$module" "$work/show/zantor.xm"
-# Each session searches for a free display from its own number: a server just
-# stopped may still hold the one before it while it goes away.
-session() { local first=$1; shift; xvfb-run -a -n "$first" -s "-screen 0 1280x1024x24" bash "$here/windowed_session.sh" "$@"; }
-session 110 "$demo" "$work/show"
-session 120 "$fullscreenDemo" "$work/show" --fullscreen
-SDL_AUDIODRIVER=alsa session 130 "$demo" "$work/show" --nosound
-xvfb-run -a -n 140 -s "-screen 0 1280x1024x24" bash "$here/desktop_box.sh" "$demo" "$work/empty"
+xvfb=$here/../../scripts/with-xvfb.sh
+session() { bash "$xvfb" bash "$here/windowed_session.sh" "$@"; }
+session "$demo" "$work/show"
+session "$fullscreenDemo" "$work/show" --fullscreen
+SDL_AUDIODRIVER=alsa session "$demo" "$work/show" --nosound
+bash "$xvfb" bash "$here/desktop_box.sh" "$demo" "$work/empty"
 echo "end-to-end: passed"

@@ -58,4 +58,4 @@ wait "$pid" || code=$?
 [ "$code" -eq 0 ] || { echo "FAIL: exit code $code: $(cat err.txt)" >&2; exit 1; }
 echo "wine end-to-end: passed"
 SESSION
-xvfb-run -a -n 140 -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$work" "$wine" "$demo"
+bash "$(dirname "$(realpath "$0")")/../../scripts/with-xvfb.sh" bash "$work/session.sh" "$work" "$wine" "$demo"

@@ -20,9 +20,21 @@ windows=zantor-$version-windows-x86_64.zip
 web=zantor-$version-web.zip
 source=zantor-$version.tar.gz
 
+if [ ! -e .git ]; then
+    echo "packages: skipped: a release is made from a git commit, and this folder is not a git checkout"
+    exit 0
+fi
 bash scripts/release.sh
 first=$(cat dist/SHA256SUMS)
 (cd dist && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
+release_whole() { # WHEN: dist/ holds exactly the first release, and no temporary folder is left
+    [ "$(cat dist/SHA256SUMS)" = "$first" ] || fail "$1: dist/SHA256SUMS changed"
+    (cd dist && sha256sum -c --quiet SHA256SUMS) || fail "$1: dist/ does not match its SHA256SUMS"
+    [ "$(ls dist | LC_ALL=C sort)" = "$(printf '%s\n' "$deb" "$windows" "$web" "$source" SHA256SUMS | LC_ALL=C sort)" ] ||
+        fail "$1: dist/ holds $(ls dist)"
+    [ -z "$(find . -maxdepth 1 -name 'dist.*')" ] || fail "$1: left $(find . -maxdepth 1 -name 'dist.*')"
+}
+release_whole "after the release"
 
 # ---- exactly the files listed ----
 expect_list() { # WHAT, then the actual list on standard input against the arguments
@@ -38,7 +50,8 @@ unzip -Z1 "dist/$windows" | expect_list "$windows" \
 unzip -Z1 "dist/$web" | expect_list "$web" \
     "zantor-$version-web/index.html" "zantor-$version-web/zantor.js" "zantor-$version-web/zantor.wasm" \
     "zantor-$version-web/zantor.data" "zantor-$version-web/LICENSE.txt" "zantor-$version-web/THIRD-PARTY.txt"
-tar tzf "dist/$source" | grep -v '/$' | expect_list "$source" $(git ls-files | sed "s|^|zantor-$version/|")
+tar tzf "dist/$source" | grep -v '/$' | expect_list "$source" $(git ls-files | sed "s|^|zantor-$version/|") \
+    "zantor-$version/source-date-epoch"
 dpkg-deb -c "dist/$deb" | awk '$1 !~ /^d/ { print $6 }' | expect_list "$deb" \
     ./usr/games/zantor ./usr/games/zantor-windowed ./usr/games/zantor-capture ./usr/games/zantor-render \
     ./usr/share/games/zantor/zantor.xm ./usr/share/applications/zantor.desktop \
@@ -63,8 +76,18 @@ for exe in demo.exe demo_windowed.exe; do
     grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" || fail "$exe has no version $version"
 done
 
+# ---- the Windows programs: ASLR and DEP in their PE headers ----
+for exe in demo.exe demo_windowed.exe; do
+    characteristics=$(x86_64-w64-mingw32-objdump -p "$work/zantor-$version/$exe" | sed -n '/^DllCharacteristics/,/^[A-Z]/p')
+    for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+        grep -q "$flag" <<<"$characteristics" || fail "$exe is built without $flag"
+    done
+done
+
 # ---- the Debian package, in a private root: nothing of the machine's own changes ----
-lintian "dist/$deb" 2>&1 | grep '^E:' && fail "lintian reports errors"
+lintian_says=$(lintian -I "dist/$deb" 2>&1 || true)
+! grep -q '^E:' <<<"$lintian_says" || fail "lintian reports errors: $lintian_says"
+! grep -q 'hardening' <<<"$lintian_says" || fail "lintian finds the programs unhardened: $lintian_says"
 # Its dependencies as apt resolves them, simulated; whatever zantor the machine
 # has (or has not) stays exactly as it is.
 apt-get install -s -qq "./dist/$deb" >/dev/null || fail "the package's dependencies cannot be installed"
@@ -85,37 +108,56 @@ zantor --version | grep -qx "Zantor $version (Linux x86_64) - Norix 1999, re-cre
 man -w zantor >/dev/null || fail "no manual page for zantor"
 desktop-file-validate /usr/share/applications/zantor.desktop || fail "the desktop entry is not valid"
 # The show from a folder without the music: the installed copy plays.
-home=$work/home
-mkdir -p "$home"
-display=:$((RANDOM % 400 + 500))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-sleep 1
-(cd "$home" && DISPLAY=$display HOME=$home SDL_AUDIODRIVER=dummy zantor-windowed --nosound >"$work/out" 2>&1) &
+mkdir -p "$work/home"
+bash scripts/with-xvfb.sh bash "$work/show.sh" "$work"
+INSTALLED
+cat >"$work/show.sh" <<'SHOW'
+set -euo pipefail
+work=$1 home=$1/home
+fail() { echo "FAIL: $*" >&2; exit 1; }
+(cd "$home" && HOME=$home SDL_AUDIODRIVER=dummy zantor-windowed --nosound >"$work/out" 2>&1) &
 show=$!
 window=""
 for _ in $(seq 1 300); do
-    window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
+    window=$(xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
     [ -n "$window" ] && break
     kill -0 $show 2>/dev/null || break
     sleep 0.1
 done
 [ -n "$window" ] || fail "zantor-windowed opened no window from the home folder: $(cat "$work/out")"
 sleep 2
-DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
-DISPLAY=$display xdotool key --clearmodifiers Escape
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
 code=0
 wait $show || code=$?
 [ "$code" -eq 0 ] || fail "zantor-windowed ended with $code: $(cat "$work/out")"
-INSTALLED
+SHOW
 $sudo unshare --mount --propagation private bash "$work/installed.sh" "$work/root" "$work" "$version"
 [ "$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}' zantor 2>/dev/null || true)" = "$installed_before" ] ||
     fail "the machine's own zantor package changed"
 [ -n "$installed_before" ] || ! command -v zantor >/dev/null || fail "a zantor was left on this machine"
 
-# ---- the same bytes from other build folders ----
+# ---- a release interrupted (as Ctrl+C does, the whole process group) leaves the last one whole ----
 again=$(mktemp -d "$PWD/build/again-XXXX")
+ZANTOR_BUILD_ROOT=$again setsid bash scripts/release.sh >/dev/null 2>&1 &
+release=$!
+sleep 8
+kill -INT -- -$release
+wait $release && fail "the interrupted release succeeded"
+release_whole "after an interrupted release"
+
+# ---- the source archive is a project of its own: its date, its tests ----
+mkdir "$work/source"
+tar xzf "dist/$source" -C "$work/source"
+unpacked=$work/source/zantor-$version
+[ "$(cd "$unpacked" && bash -c 'source scripts/debian-sources.sh; echo "$SOURCE_DATE_EPOCH"')" = \
+  "$(git log -1 --format=%ct)" ] || fail "the source archive does not carry the commit's date"
+(cd "$unpacked" && ./test.sh --help >/dev/null) || fail "./test.sh --help failed in the source archive"
+(cd "$unpacked" && ./test.sh optimised release) >"$work/source.log" 2>&1 ||
+    fail "./test.sh failed in the source archive: $(tail -20 "$work/source.log")"
+grep -q "packages: skipped: " "$work/source.log" || fail "the source archive's package test did not say why it skipped"
+
+# ---- the same bytes from other build folders ----
 ZANTOR_BUILD_ROOT=$again bash scripts/release.sh >/dev/null
 second=$(cat dist/SHA256SUMS)
 rm -rf "$again"
