@@ -64,23 +64,17 @@ for pair in demo:zantor demo_windowed:zantor-windowed demo_capture:zantor-captur
 done
 install -m 644 assets/zantor.xm "$stage$data/"
 install -m 644 scripts/package/zantor.desktop "$stage/usr/share/applications/"
-for size in 48 128 256; do
+# Only pictures: no scalable icon is claimed, since the artwork is pixels.
+for size in 16 32 48 64 128 256; do
     install -D -m 644 "assets/icon/zantor-$size.png" "$stage/usr/share/icons/hicolor/${size}x$size/apps/zantor.png"
 done
-# For any other size: the largest picture in an SVG, kept sharp where it is enlarged.
-install -d "$stage/usr/share/icons/hicolor/scalable/apps"
-{
-    echo '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">'
-    printf '<image width="256" height="256" style="image-rendering:pixelated" href="data:image/png;base64,%s"/>\n' \
-        "$(base64 -w0 assets/icon/zantor-256.png)"
-    echo '</svg>'
-} >"$stage/usr/share/icons/hicolor/scalable/apps/zantor.svg"
 date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
-sed "s/@VERSION@/$version/; s/@DATE@/$date/; s|@DATADIR@|$data|" scripts/package/zantor.6.in |
-    gzip -9n >"$stage/usr/share/man/man6/zantor.6.gz"
-for page in zantor-windowed zantor-capture zantor-render; do
-    echo ".so man6/zantor.6" | gzip -9n >"$stage/usr/share/man/man6/$page.6.gz"
+for page in zantor zantor-capture zantor-render; do
+    sed "s/@VERSION@/$version/; s/@DATE@/$date/; s|@DATADIR@|$data|" "scripts/package/$page.6.in" |
+        gzip -9n >"$stage/usr/share/man/man6/$page.6.gz"
 done
+# The windowed show has the full-screen show's options: its page.
+echo ".so man6/zantor.6" | gzip -9n >"$stage/usr/share/man/man6/zantor-windowed.6.gz"
 {
     echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
     echo "Upstream-Name: zantor"

@@ -55,8 +55,7 @@ tar tzf "dist/$source" | grep -v '/$' | expect_list "$source" $(git ls-files | s
 dpkg-deb -c "dist/$deb" | awk '$1 !~ /^d/ { print $6 }' | expect_list "$deb" \
     ./usr/games/zantor ./usr/games/zantor-windowed ./usr/games/zantor-capture ./usr/games/zantor-render \
     ./usr/share/games/zantor/zantor.xm ./usr/share/applications/zantor.desktop \
-    ./usr/share/icons/hicolor/48x48/apps/zantor.png ./usr/share/icons/hicolor/128x128/apps/zantor.png \
-    ./usr/share/icons/hicolor/256x256/apps/zantor.png ./usr/share/icons/hicolor/scalable/apps/zantor.svg \
+    $(for size in 16 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x$size/apps/zantor.png"; done) \
     ./usr/share/man/man6/zantor.6.gz \
     ./usr/share/man/man6/zantor-windowed.6.gz ./usr/share/man/man6/zantor-capture.6.gz \
     ./usr/share/man/man6/zantor-render.6.gz ./usr/share/doc/zantor/copyright ./usr/share/doc/zantor/changelog.gz
@@ -105,7 +104,19 @@ mount -t overlay overlay -o lowerdir="$root/usr/share:/usr/share" /usr/share
 export PATH=$PATH:/usr/games
 zantor --version | grep -qx "Zantor $version (Linux x86_64) - Norix 1999, re-created" ||
     fail "zantor --version printed $(zantor --version)"
-man -w zantor >/dev/null || fail "no manual page for zantor"
+for page in zantor zantor-windowed zantor-capture zantor-render; do
+    man -w "$page" >/dev/null || fail "no manual page for $page"
+done
+man zantor-capture 2>/dev/null | grep -q 'about 1.8 GB' || fail "zantor-capture(6) does not give the default output's size"
+man zantor-render 2>/dev/null | grep -q -- '--sheet' || fail "zantor-render(6) does not give its options"
+# The installed programs name themselves as installed, and say where the music is looked for.
+grep -qF "looked for in the current folder, then /usr/share/games/zantor." <<<"$(zantor --help)" ||
+    fail "zantor --help: $(zantor --help)"
+said=$(zantor-capture --codec bogus 2>&1 || true)
+[ "$(head -n 1 <<<"$said")" = "zantor-capture: --codec 'bogus': lossless or h264" ] ||
+    fail "zantor-capture does not name itself: $said"
+said=$(zantor-render --effect plasma --frames 0-1 --out "$work/refused" 2>&1 || true)
+grep -q "^zantor-render: --effect 'plasma': no such effect" <<<"$said" || fail "zantor-render does not name itself: $said"
 desktop-file-validate /usr/share/applications/zantor.desktop || fail "the desktop entry is not valid"
 # The show from a folder without the music: the installed copy plays.
 mkdir -p "$work/home"
