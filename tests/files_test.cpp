@@ -170,9 +170,10 @@ TEST(Screenshot, FromAFolderThatRefusesItGoesToThePicturesFolder)
     const fs::path unmakeable = folder.path() / "no" / "such" / "Pictures";
     const EnvironmentVariable missing("XDG_PICTURES_DIR", unmakeable.string());
     fs::current_path(refusing);
+    const std::string refusingAsNamed = fs::current_path().string(); // Z:\sys under Wine
     EXPECT_EQ(os::saveScreenshot(frame.data(), 320, 200, palette.data(), error), "");
     fs::current_path(folder.path());
-    EXPECT_EQ(error, "cannot write zantor-0001.png in the current folder (" + refusing.string() +
+    EXPECT_EQ(error, "cannot write zantor-0001.png in the current folder (" + refusingAsNamed +
                          "): " + std::string(std::strerror(reason)) + "; nor in the pictures folder: cannot make " +
                          unmakeable.string() + " (XDG_PICTURES_DIR): No such file or directory");
 }
