@@ -165,6 +165,37 @@ INSTANTIATE_TEST_SUITE_P(Arrangement, VoiceSilent,
                                                  108.0 + 17 * 1.92}),
                          [](const testing::TestParamInfo<Silence>& row) { return std::string(row.param.what); });
 
+// The breakdown's echo drifts across the middle: in each of its first two
+// phrases it is heard well left of centre and well right of it (the balance of
+// its channel alone, a row at a time, where it sounds).
+TEST(Music, TheEchoDriftsAcrossTheCentre)
+{
+    std::vector<float> solo;
+    std::string error;
+    ASSERT_TRUE(midas::renderModule(committed, 44100, solo, error, music::chEcho)) << error;
+    const double breakdown = songForm::firstRow(2) * songForm::rowSeconds, bar = 16 * songForm::rowSeconds;
+    for (int phrase = 0; phrase < 2; ++phrase) {
+        double leftmost = 0, rightmost = 0; // right over left, dB
+        for (int row = 0; row < 64; ++row) {
+            const double from = breakdown + phrase * 4 * bar + row * songForm::rowSeconds;
+            const auto a = static_cast<std::size_t>(from * 44100) * 2;
+            const auto b = static_cast<std::size_t>((from + songForm::rowSeconds) * 44100) * 2;
+            double left = 0, right = 0;
+            for (std::size_t i = a; i + 1 < b && i + 1 < solo.size(); i += 2) {
+                left += static_cast<double>(solo[i]) * solo[i];
+                right += static_cast<double>(solo[i + 1]) * solo[i + 1];
+            }
+            if (left + right < 1e-6 * static_cast<double>(b - a))
+                continue; // hardly sounding
+            const double balance = 10 * std::log10((right + 1e-30) / (left + 1e-30));
+            leftmost = std::min(leftmost, balance);
+            rightmost = std::max(rightmost, balance);
+        }
+        EXPECT_LT(leftmost, -3.0) << "phrase " << phrase << ": never left of centre";
+        EXPECT_GT(rightmost, 3.0) << "phrase " << phrase << ": never right of centre";
+    }
+}
+
 // Every voice has stopped before the song starts over: the second pass sounds
 // exactly like the first.
 TEST(Music, TheLoopIsClean)
@@ -339,30 +370,57 @@ std::pair<int, int> soundingAt(const music::Score& s, int ch, int row)
     return {0, 0};
 }
 
-// On the strong beats (the first and third of a bar) the lead and the bass
-// sound a note of the bar's chord, or one the score marks as passing.
-TEST(Score, TheLeadAndTheBassFollowTheChords)
+// The notes a channel sounds at a row: the one struck (its glide's target while
+// it glides) and, under the tracker's arpeggio command, the two it adds.
+std::vector<int> notesAt(const music::Score& s, int ch, int row)
+{
+    const auto [note, struck] = soundingAt(s, ch, row);
+    if (note == 0)
+        return {};
+    std::vector<int> notes{note};
+    const xm::Cell& c = s.at(row, ch);
+    if (c.effect == music::arpeggio && c.param != 0) {
+        notes.push_back(note + (c.param >> 4));
+        notes.push_back(note + (c.param & 0x0F));
+    }
+    return notes;
+}
+
+// On the strong beats (the first and third of a bar) every pitched part sounds
+// a note of the bar's chord, or one the score marks as passing: the lead and
+// its double, the bass, the strings and their counter-line, the echo, and each
+// note the arpeggio command makes.
+TEST(Score, EveryPitchedPartFollowsTheChords)
 {
     const music::Score s = music::compose();
-    int checked = 0;
+    const std::map<int, const char*> parts = {
+        {music::chLead, "lead"},       {music::chDouble, "double"}, {music::chBass, "bass"},
+        {music::chPad1, "strings 1"},  {music::chPad2, "strings 2"}, {music::chPad3, "strings 3"},
+        {music::chPad4, "strings 4"},  {music::chCounter, "counter-line"}, {music::chEcho, "echo"},
+        {music::chArp, "vibraphone"},
+    };
+    std::map<int, int> checked;
     for (int start : s.barStart) {
         const int rows = s.barOf[static_cast<std::size_t>(start)]->rows;
         for (int beat : {0, 8}) {
             if (beat >= rows)
                 continue;
             const int row = start + beat;
-            for (int ch : {music::chLead, music::chBass}) {
-                const auto [note, struck] = soundingAt(s, ch, row);
-                if (note == 0)
-                    continue;
-                ++checked;
-                const bool inChord = s.harmony[static_cast<std::size_t>(row)][static_cast<std::size_t>(music::pitchClass(note))];
-                EXPECT_TRUE(inChord || s.passing[static_cast<std::size_t>(struck * music::channelCount + ch)])
-                    << (ch == music::chLead ? "lead" : "bass") << " note " << note << " at " << row * 0.12 << " s";
+            for (const auto& [ch, name] : parts) {
+                const int struck = soundingAt(s, ch, row).second;
+                for (const int note : notesAt(s, ch, row)) {
+                    ++checked[ch];
+                    const bool inChord =
+                        s.harmony[static_cast<std::size_t>(row)][static_cast<std::size_t>(music::pitchClass(note))];
+                    EXPECT_TRUE(inChord || s.passing[static_cast<std::size_t>(struck * music::channelCount + ch)])
+                        << name << " note " << note << " at " << row * songForm::rowSeconds << " s (bar of "
+                        << s.barOf[static_cast<std::size_t>(row)]->chord << ")";
+                }
             }
         }
     }
-    EXPECT_GT(checked, 250);
+    for (const auto& [ch, name] : parts)
+        EXPECT_GT(checked[ch], 20) << name << " is hardly checked";
 }
 
 // Glides last 120 ms or more: the tone portamento's speed over the interval,

@@ -584,8 +584,9 @@ private:
     void arpeggios(int row, const Bar& b, const Chord& c)
     {
         if (b.arp == A::command) {
+            // The command builds a triad on the note struck: that note is the root.
             const std::uint8_t spread = c.minor ? 0x37 : 0x47;
-            strike(row, chArp, c.voicing[0] + 12, vibes, b.arpLevel, arpeggio, spread);
+            strike(row, chArp, c.voicing[3], vibes, b.arpLevel, arpeggio, spread);
             for (int r = 1; r < b.rows; ++r)
                 effect(row + r, chArp, arpeggio, spread);
         } else if (b.arp == A::sixteenths) {
@@ -638,10 +639,47 @@ private:
                 for (int v = 3; v < length; ++v)
                     effect(row + r + v, ch, vibrato, 0x44);
         }
-        if (echo && b.echoSweep) // the echo drifts right, then back
-            for (int r = 0; r < b.rows; ++r)
-                if (s_.at(row + r, chEcho).effect == 0)
-                    effect(row + r, chEcho, panningSlide, r < b.rows / 2 ? 0x20 : 0x02);
+        if (echo) {
+            // The echo lets go of a note that would sound on a strong beat
+            // outside the chord: three rows late, a passing note would land
+            // on the harmony as a wrong one.
+            const Chord chord = parseChord(b.chord);
+            int echoed = 0;
+            for (int r = 0; r < b.rows; ++r) {
+                const xm::Cell& c = s_.at(row + r, chEcho);
+                if (c.note == xm::keyOff)
+                    echoed = 0;
+                else if (c.note != 0)
+                    echoed = c.note;
+                if (r % 8 == 0 && echoed != 0 && !chord.tones[static_cast<std::size_t>(pitchClass(echoed))]) {
+                    s_.at(row + r, chEcho) = {xm::keyOff, 0, 0, 0, 0};
+                    echoed = 0;
+                }
+            }
+        }
+        if (echo && b.echoSweep) {
+            // The echo drifts across: from left of centre over to the right,
+            // then back. Only its first note names the instrument (which sets
+            // the sample's panning); the others keep the place the slide has
+            // reached, and the slide runs on every row after the first note.
+            int first = -1;
+            for (int r = 0; r < b.rows; ++r) {
+                xm::Cell& c = s_.at(row + r, chEcho);
+                const bool struck = c.note != 0 && c.note != xm::keyOff;
+                if (struck && first < 0) {
+                    first = r;
+                    c.effect = panning;
+                    c.param = 0x40;
+                    continue;
+                }
+                if (first < 0)
+                    continue;
+                if (struck)
+                    c.instrument = 0;
+                c.effect = panningSlide;
+                c.param = r < b.rows / 2 ? 0x60 : 0x03;
+            }
+        }
     }
 
     // The last chord: struck with everything, then let die away a step a row

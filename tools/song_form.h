@@ -10,6 +10,8 @@
 
 namespace songForm {
 
+inline constexpr double rowSeconds = 0.12; // speed 6 at 125 BPM
+
 struct Section {
     const char* name;
     std::vector<int> rowsPerOrder;
