@@ -269,15 +269,18 @@ TEST(Music, SectionsHaveTheirOwnDynamics)
     }
 }
 
-// The final hit at 157.92 s dies away: 12 dB under it by the time the show
-// stops (160.5 s), never silent before that, and silent before the song loops.
-TEST(Music, TheFinalHitDecays)
+// The final hit at 157.92 s lands: its first quarter second at least 4 dB over
+// the last of the roll before it; then it dies away, 12 dB under it by the
+// time the show stops (160.5 s), never silent before that, and silent before
+// the song loops.
+TEST(Music, TheFinalHitLandsAndDecays)
 {
     const std::vector<float>& song = wholeSong();
     const double hit = rmsDb(song, 157.92, 158.42), atStop = rmsDb(song, 160.25, 160.75);
-    std::printf("the hit %.2f dBFS, 157.0-157.5 s %.2f, at 160.5 s %.2f, at 163 s %.2f\n", hit,
-                rmsDb(song, 157.0, 157.5), atStop, rmsDb(song, 162.75, 163.25));
-    EXPECT_GT(hit, rmsDb(song, 157.0, 157.5) - 3.0) << "no final hit";
+    const double accent = rmsDb(song, 157.92, 158.17) - rmsDb(song, 157.67, 157.92);
+    std::printf("the hit %.2f dBFS, accent %+.2f dB over the roll, at 160.5 s %.2f, at 163 s %.2f\n", hit, accent,
+                atStop, rmsDb(song, 162.75, 163.25));
+    EXPECT_GE(accent, 4.0) << "the hit is no accent";
     EXPECT_LE(atStop, hit - 12.0);
     for (double t = 157.92; t < 160.5; t += 0.25)
         EXPECT_GT(peakDb(song, t, t + 0.25), -50.0) << "silent at " << t << " s";
@@ -306,52 +309,116 @@ TEST(Music, TheArpeggioCommandIsHeardUnderTheLead)
     EXPECT_GE(bars, 8);
 }
 
-// The lead's auto-vibrato, as the committed module sets it, played by the
-// player on a held sine: it swings the pitch at least 15 cents either way.
-TEST(Music, TheLeadsAutoVibratoIsHeard)
+// An instrument of the committed module as a test plays it: its volume
+// envelope, fade-out and auto-vibrato, on a looped sine.
+xm::Instrument committedInstrumentOnASine(int number)
 {
+    xm::Instrument ins;
     xmp_context xmp = xmp_create_context();
-    ASSERT_EQ(xmp_load_module(xmp, const_cast<char*>(committed.c_str())), 0);
+    EXPECT_EQ(xmp_load_module(xmp, const_cast<char*>(committed.c_str())), 0);
     xmp_module_info info{};
     xmp_get_module_info(xmp, &info);
-    const xmp_subinstrument lead = info.mod->xxi[music::lead - 1].sub[0];
+    const xmp_instrument& from = info.mod->xxi[number - 1];
+    const xmp_subinstrument& sub = from.sub[0];
+    ins.vibratoType = static_cast<std::uint8_t>(sub.vwf);
+    ins.vibratoSweep = static_cast<std::uint8_t>(sub.vsw);
+    ins.vibratoDepth = static_cast<std::uint8_t>(sub.vde / 4); // libxmp holds it four times over
+    ins.vibratoRate = static_cast<std::uint8_t>(sub.vra);
+    if (from.aei.flg & XMP_ENVELOPE_ON) {
+        for (int p = 0; p < from.aei.npt; ++p)
+            ins.volumeEnvelope.points.emplace_back(static_cast<std::uint16_t>(from.aei.data[2 * p]),
+                                                   static_cast<std::uint16_t>(from.aei.data[2 * p + 1]));
+        if (from.aei.flg & XMP_ENVELOPE_SUS)
+            ins.volumeEnvelope.sustain = from.aei.sus;
+    }
+    ins.fadeout = static_cast<std::uint16_t>(from.rls);
     xmp_release_module(xmp);
     xmp_free_context(xmp);
+    ins.samples.push_back(sineLoop(16000));
+    return ins;
+}
 
+// C-4 held for 64 rows (7.68 s) on `ins`, with `fx param` on every row; 48 kHz stereo.
+std::vector<float> heldNote(const xm::Instrument& ins, std::uint8_t fx = 0, std::uint8_t param = 0)
+{
     xm::Song song;
     song.channels = 1;
     song.orders = {0};
-    song.patterns.emplace_back(64, 1).at(0, 0, 1) = xm::Cell{49, 1, 0x50, 0, 0};
-    xm::Instrument& ins = song.instruments.emplace_back();
-    ins.samples.push_back(sineLoop(16000));
-    ins.vibratoType = static_cast<std::uint8_t>(lead.vwf);
-    ins.vibratoSweep = static_cast<std::uint8_t>(lead.vsw);
-    ins.vibratoDepth = static_cast<std::uint8_t>(lead.vde / 4); // libxmp holds it four times over
-    ins.vibratoRate = static_cast<std::uint8_t>(lead.vra);
-    const std::string path = testing::TempDir() + "zantor-vibrato-" + std::to_string(getpid()) + ".xm";
+    xm::Pattern& p = song.patterns.emplace_back(64, 1);
+    for (int r = 0; r < 64; ++r)
+        p.at(r, 0, 1) = xm::Cell{static_cast<std::uint8_t>(r == 0 ? 49 : 0), static_cast<std::uint8_t>(r == 0 ? 1 : 0),
+                                 static_cast<std::uint8_t>(r == 0 ? 0x50 : 0), fx, param};
+    song.instruments.push_back(ins);
+    const std::string path = testing::TempDir() + "zantor-held-" + std::to_string(getpid()) + ".xm";
     const std::vector<std::uint8_t> bytes = xm::write(song);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::vector<float> stereo;
     std::string error;
-    ASSERT_TRUE(midas::renderModule(path, 48000, stereo, error)) << error;
+    EXPECT_TRUE(midas::renderModule(path, 48000, stereo, error)) << error;
     std::remove(path.c_str());
+    return stereo;
+}
 
-    // The pitch from one upward zero crossing to the next, after the sweep.
+// How far the pitch swings either way, in cents, from one upward zero crossing
+// to the next over seconds 1 to 5 (after any sweep).
+double pitchSwingCents(const std::vector<float>& stereo)
+{
     std::vector<double> crossings;
     for (std::size_t f = 48000; f + 1 < stereo.size() / 2 && f < 5 * 48000; ++f) {
         const double a = stereo[2 * f], b = stereo[2 * f + 2];
         if (a < 0 && b >= 0)
             crossings.push_back(static_cast<double>(f) + a / (a - b));
     }
-    ASSERT_GT(crossings.size(), 100u);
+    EXPECT_GT(crossings.size(), 100u);
     double shortest = 1e9, longest = 0;
     for (std::size_t i = 1; i < crossings.size(); ++i) {
         shortest = std::min(shortest, crossings[i] - crossings[i - 1]);
         longest = std::max(longest, crossings[i] - crossings[i - 1]);
     }
-    const double swing = 1200 * std::log2(longest / shortest) / 2;
-    std::printf("auto-vibrato depth %d: +-%.1f cents\n", lead.vde / 4, swing);
-    EXPECT_GE(swing, 15.0);
+    return 1200 * std::log2(longest / shortest) / 2;
+}
+
+// The lead sings but stays in tune: its auto-vibrato, as the committed module
+// sets it, swings at most 10 cents either way; the vibrato command the score
+// puts on it (the deepest and fastest it uses) at most 25, each on a held sine.
+TEST(Music, TheLeadsVibratoIsSteady)
+{
+    const xm::Instrument lead = committedInstrumentOnASine(music::lead);
+    const double automatic = pitchSwingCents(heldNote(lead));
+    std::printf("auto-vibrato depth %d: +-%.1f cents\n", lead.vibratoDepth, automatic);
+    EXPECT_LE(automatic, 10.0);
+
+    const music::Score score = music::compose();
+    std::uint8_t deepest = 0;
+    for (int row = 0; row < score.rows; ++row)
+        for (int ch = 0; ch < music::channelCount; ++ch)
+            if (const xm::Cell& c = score.at(row, ch); c.effect == music::vibrato)
+                deepest = static_cast<std::uint8_t>(std::max(deepest & 0xF0, c.param & 0xF0) |
+                                                    std::max(deepest & 0x0F, c.param & 0x0F));
+    ASSERT_NE(deepest, 0) << "the score uses no vibrato";
+    xm::Instrument plain = lead;
+    plain.vibratoDepth = 0;
+    const double commanded = pitchSwingCents(heldNote(plain, music::vibrato, deepest));
+    std::printf("vibrato %02X: +-%.1f cents\n", deepest, commanded);
+    EXPECT_LE(commanded, 25.0);
+    EXPECT_GE(commanded, 5.0) << "a vibrato no one hears";
+}
+
+// The vibraphone is a struck bar: a held note rings and dies, at least 10 dB
+// down over its first second.
+TEST(Music, TheVibraphoneRingsAndDies)
+{
+    const std::vector<float> held = heldNote(committedInstrumentOnASine(music::vibes));
+    const auto level = [&](double from, double to) {
+        double energy = 0;
+        const auto a = static_cast<std::size_t>(from * 48000) * 2, b = static_cast<std::size_t>(to * 48000) * 2;
+        for (std::size_t i = a; i < b && i < held.size(); ++i)
+            energy += static_cast<double>(held[i]) * held[i];
+        return 10 * std::log10(energy / static_cast<double>(b - a) + 1e-30);
+    };
+    const double decay = level(0.0, 0.05) - level(0.95, 1.0);
+    std::printf("vibraphone: %.1f dB down after a second\n", decay);
+    EXPECT_GE(decay, 10.0);
 }
 
 // ---- the score ----------------------------------------------------------------

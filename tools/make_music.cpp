@@ -174,14 +174,15 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font)
     s.volumeEnvelope = envelope({{0, 40}, {10, 64}}, 1);
     s.fadeout = 600;
     xm::Instrument& v = at(music::vibes) = pitched(font, "vibes", 11, music::pitch("G4"), music::pitch("F#6"), 0x58);
-    v.volumeEnvelope = envelope({{0, 64}, {6, 56}, {30, 48}}, 2);
+    // A struck bar: it rings and dies away (12 dB down after a second), no sustain.
+    v.volumeEnvelope = envelope({{0, 64}, {4, 54}, {15, 38}, {50, 16}, {100, 7}, {160, 3}}, -1);
     v.fadeout = 2000;
     xm::Instrument& l = at(music::lead) = pitched(font, "lead", 82, music::pitch("C4"), music::pitch("C7"), 128, {.evenOut = true});
     l.volumeEnvelope = envelope({{0, 0}, {2, 64}, {20, 56}}, 2);
     l.fadeout = 1500;
     l.vibratoType = 0; // sine, fading in so that only held notes sing
     l.vibratoSweep = 24;
-    l.vibratoDepth = 12;
+    l.vibratoDepth = 5; // about 8 cents either way: it sings, and stays in tune
     l.vibratoRate = 12;
     return out;
 }

@@ -12,6 +12,8 @@ namespace music {
 namespace {
 
 constexpr int padVoices = chPad4 - chPad1 + 1;
+// A held note's vibrato: speed 4, depth 2 (about 24 cents either way), a singer's, not a siren's.
+constexpr std::uint8_t leadVibrato = 0x42;
 
 // ---- the lines ----------------------------------------------------------------
 // The theme over Am F C G, its last bar for a phrase's end, its second half,
@@ -259,17 +261,19 @@ std::vector<Section> buildArrangement()
     f.push_back(with(band("Em", "G6 . . . E6 . . . B5 . . . E6 . . .", 0, 64, D::backbeat, H::sixteenths, 64, B::roots, 62,
                           52, A::sixteenths, 52),
                      [](Bar& b) { b.doubleLevel = 48; }));
-    f.push_back(with(band("F#", "F#6 . . . . . . . C#6 . . . A#5 . C#6 .", 0, 64, D::drive, H::sixteenths, 64, B::octaves,
-                          62, 54, A::sixteenths, 54),
+    // The dominant held back under its roll, so that the hit lands on it.
+    f.push_back(with(band("F#", "F#6 . . . . . . . C#6 . . . A#5 . C#6 .", 0, 46, D::drive, H::sixteenths, 38, B::octaves,
+                          36, 30, A::sixteenths, 30),
                      [](Bar& b) {
-                         b.doubleLevel = 48;
+                         b.doubleLevel = 30;
                          b.fill = F::roll;
-                         b.fillLevel = 64;
+                         b.fillLevel = 32;
                      }));
     f.push_back(with(Bar{"Bm"}, [](Bar& b) { // the final hit, dying away
         b.rows = 36;
         b.lead = "B5";
         b.leadLevel = 64;
+        b.doubleLevel = 56;
         b.padLevel = 59;
         b.bass = B::held;
         b.bassLevel = 64;
@@ -637,7 +641,7 @@ private:
             sounding_[ch] = t.note;
             if (length >= 6)
                 for (int v = 3; v < length; ++v)
-                    effect(row + r + v, ch, vibrato, 0x44);
+                    effect(row + r + v, ch, vibrato, leadVibrato);
         }
         if (echo) {
             // The echo lets go of a note that would sound on a strong beat
@@ -694,16 +698,18 @@ private:
         const int leadNote = parseLine(b.lead, b.rows, b.leadShift)[0].note;
         strike(row, chLead, leadNote, lead, b.leadLevel);
         sounding_[chLead] = leadNote;
+        strike(row, chDouble, leadNote - 12, lead, b.doubleLevel);
+        sounding_[chDouble] = leadNote - 12;
         off(row, chArp);
         off(row, chEcho);
         off(row, chCounter);
         for (int r = 1; r < b.rows; ++r) {
             if (r >= 3) { // held a beat, then down to nothing by 161.5 s
                 const std::uint8_t step = fineVolumeDown | (r < 14 ? 3 : 2);
-                for (int ch : {chBass, chPad1, chPad2, chPad3, chPad4, chLead})
+                for (int ch : {chBass, chPad1, chPad2, chPad3, chPad4, chLead, chDouble})
                     s_.at(row + r, ch).volume = step;
             }
-            effect(row + r, chLead, vibrato, 0x44);
+            effect(row + r, chLead, vibrato, leadVibrato);
         }
     }
 
