@@ -8,6 +8,7 @@
 #include "support/sine_sample.h"
 #include "tools/music_score.h"
 #include "tools/song_form.h"
+#include "tools/spectrum.h"
 #include "tools/xm_writer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -237,6 +240,59 @@ TEST(Music, LoudnessIsThatOfItsKind)
     EXPECT_GE(whole.integrated, -16.0);
     EXPECT_LE(whole.integrated, -14.0);
     EXPECT_LE(whole.truePeak, -1.0);
+}
+
+// Every sample is stored at the resolution and rate it needs, so the module is
+// at most a megabyte (the browser downloads it), and what is heard does not
+// change: against the module with every sample at 16 bits and its own rate,
+// the loudness within 0.3 LU and every octave band of the mix within 1 dB.
+TEST(Music, StoredSmallWithoutChangingWhatIsHeard)
+{
+    std::ifstream file(committed, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<long>(file.tellg());
+    EXPECT_LE(size, 1000000L);
+
+    const std::string full = testing::TempDir() + "zantor-full-" + std::to_string(getpid()) + ".xm";
+    const std::string command = std::string(ZANTOR_BINARY_DIR) + "/make_music --full-resolution " + full;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<float> reference;
+    std::string error;
+    ASSERT_TRUE(midas::renderModule(full, 44100, reference, error)) << error;
+    std::ifstream fullFile(full, std::ios::binary | std::ios::ate);
+    const auto fullSize = static_cast<long>(fullFile.tellg());
+    std::remove(full.c_str());
+    const std::vector<float>& song = wholeSong();
+
+    const double stored = loudness::measure(song, 44100, 0, 200).integrated;
+    const double whole = loudness::measure(reference, 44100, 0, 200).integrated;
+    std::printf("%ld bytes (%ld at full resolution): %.2f LUFS against %.2f\n", size, fullSize, stored, whole);
+    EXPECT_NEAR(stored, whole, 0.3);
+
+    // Octave bands of both channels over the whole song, from Hann-windowed spectra.
+    constexpr std::size_t n = 8192;
+    const auto bands = [&](const std::vector<float>& stereo) {
+        std::vector<double> power(10, 0.0); // 31.5 Hz to 16 kHz
+        std::vector<std::complex<double>> bins(n);
+        for (int channel = 0; channel < 2; ++channel)
+            for (std::size_t start = 0; 2 * (start + n) <= stereo.size(); start += n / 2) {
+                for (std::size_t i = 0; i < n; ++i)
+                    bins[i] = stereo[2 * (start + i) + static_cast<std::size_t>(channel)] * spectrum::hann(i, n);
+                spectrum::fft(bins);
+                for (std::size_t k = 1; k < n / 2; ++k) {
+                    const double hz = static_cast<double>(k) * 44100.0 / n;
+                    const double octave = std::floor(std::log2(hz / 31.25) + 0.5);
+                    if (octave >= 0 && octave < 10)
+                        power[static_cast<std::size_t>(octave)] += std::norm(bins[k]);
+                }
+            }
+        return power;
+    };
+    const std::vector<double> a = bands(song), b = bands(reference);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double difference = 10 * std::log10(a[i] / b[i]);
+        std::printf("%7.0f Hz: %+.2f dB\n", 31.25 * std::pow(2.0, static_cast<double>(i)), difference);
+        EXPECT_LE(std::fabs(difference), 1.0) << "the octave at " << 31.25 * std::pow(2.0, static_cast<double>(i)) << " Hz";
+    }
 }
 
 // The breakdown starts well under the theme; the finale stands over it; each
@@ -613,6 +669,7 @@ struct SampleData {
     std::vector<std::int16_t> data;
     bool looped;
     int loopStart, loopEnd;
+    int quantum; // the smallest step it stores: 1, or 256 for an 8-bit sample
 };
 
 std::vector<SampleData> samples()
@@ -624,9 +681,17 @@ std::vector<SampleData> samples()
     xmp_get_module_info(xmp, &info);
     for (int i = 0; i < info.mod->smp; ++i) {
         const xmp_sample& s = info.mod->xxs[i];
-        EXPECT_TRUE(s.flg & XMP_SAMPLE_16BIT) << s.name;
-        const auto* d = reinterpret_cast<const std::int16_t*>(s.data);
-        out.push_back({s.name, std::vector<std::int16_t>(d, d + s.len), (s.flg & XMP_SAMPLE_LOOP) != 0, s.lps, s.lpe});
+        std::vector<std::int16_t> data;
+        const bool sixteen = (s.flg & XMP_SAMPLE_16BIT) != 0;
+        if (sixteen) {
+            const auto* d = reinterpret_cast<const std::int16_t*>(s.data);
+            data.assign(d, d + s.len);
+        } else { // an 8-bit sample, on the same scale
+            const auto* d = reinterpret_cast<const std::int8_t*>(s.data);
+            for (int at = 0; at < s.len; ++at)
+                data.push_back(static_cast<std::int16_t>(d[at] * 256));
+        }
+        out.push_back({s.name, std::move(data), (s.flg & XMP_SAMPLE_LOOP) != 0, s.lps, s.lpe, sixteen ? 1 : 256});
     }
     xmp_release_module(xmp);
     xmp_free_context(xmp);
@@ -644,12 +709,12 @@ TEST(Music, SamplesHaveNoOffsetAndNeitherEndsNorLoopsClick)
         EXPECT_LT(std::fabs(sum / static_cast<double>(s.data.size())), 0.01) << s.name;
         if (!s.looped) {
             EXPECT_LT(std::abs(s.data.back()) / 32768.0, 0.002) << s.name << " ends with a click";
-        } else { // the loop's seam no steeper than the steepest step inside it
+        } else { // the loop's seam no steeper than the steepest step inside it, to the sample's resolution
             int steepest = 0;
             for (int i = s.loopStart + 1; i < s.loopEnd; ++i)
                 steepest = std::max(steepest, std::abs(s.data[static_cast<std::size_t>(i)] - s.data[static_cast<std::size_t>(i - 1)]));
             const int seam = std::abs(s.data[static_cast<std::size_t>(s.loopStart)] - s.data[static_cast<std::size_t>(s.loopEnd - 1)]);
-            EXPECT_LE(seam, steepest) << s.name << "'s loop clicks";
+            EXPECT_LE(seam, steepest + (s.quantum > 1 ? s.quantum : 0)) << s.name << "'s loop clicks";
         }
     }
 }

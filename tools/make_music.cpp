@@ -3,11 +3,12 @@
 // fluid-soundfont-gm (MIT licence). The module is made from that one file:
 // any other is refused, so the committed module can always be made again
 // byte for byte.
-//   make_music OUTPUT.xm [SOUNDFONT]
+//   make_music [--full-resolution] OUTPUT.xm [SOUNDFONT]
 #include "tools/asset_file.h"
 #include "tools/music_score.h"
 #include "tools/soundfont.h"
 #include "tools/song_form.h"
+#include "tools/spectrum.h"
 #include "tools/xm_writer.h"
 
 #include <algorithm>
@@ -147,6 +148,131 @@ xm::Instrument pitched(const sf2::SoundFont& font, const char* name, int program
     return ins;
 }
 
+// ---- each sample stored at the resolution and the rate it needs -------------------
+
+constexpr double storageMarginDb = 40.0;
+
+// Half-band low-pass: a 63-tap windowed sinc cutting at a quarter of the rate
+// (the half rate's Nyquist), Blackman window.
+const std::vector<double>& halfBand()
+{
+    static const std::vector<double> taps = [] {
+        constexpr int n = 63, mid = n / 2;
+        constexpr double pi = 3.14159265358979323846;
+        std::vector<double> t(n);
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            const int k = i - mid;
+            const double sinc = k == 0 ? 0.5 : std::sin(pi * k / 2.0) / (pi * k);
+            const double w = 0.42 - 0.5 * std::cos(2 * pi * i / (n - 1)) + 0.08 * std::cos(4 * pi * i / (n - 1));
+            t[static_cast<std::size_t>(i)] = sinc * w;
+            sum += t[static_cast<std::size_t>(i)];
+        }
+        for (double& v : t)
+            v /= sum;
+        return t;
+    }();
+    return taps;
+}
+
+// The sample low-passed: a looped one as it plays, round its loop, so the loop still joins.
+std::vector<double> lowPassed(const xm::Sample& s)
+{
+    const std::vector<double>& taps = halfBand();
+    const long mid = static_cast<long>(taps.size() / 2), size = static_cast<long>(s.data.size());
+    const bool looped = s.loop != xm::Loop::none;
+    const auto at = [&](long i) -> double {
+        if (i < 0)
+            return 0.0;
+        if (i >= size) {
+            if (!looped)
+                return 0.0;
+            i = static_cast<long>(s.loopStart) + (i - static_cast<long>(s.loopStart)) % static_cast<long>(s.loopLength);
+        }
+        return s.data[static_cast<std::size_t>(i)];
+    };
+    // Inside the loop what comes before its start is its end, as when it repeats.
+    const long loopStart = static_cast<long>(s.loopStart), loopLength = static_cast<long>(s.loopLength);
+    std::vector<double> out(s.data.size());
+    for (long i = 0; i < size; ++i) {
+        double v = 0;
+        for (long k = 0; k < static_cast<long>(taps.size()); ++k) {
+            long j = i + k - mid;
+            if (looped && i >= loopStart && j < loopStart)
+                j += loopLength * ((loopStart - j + loopLength - 1) / loopLength);
+            v += taps[static_cast<std::size_t>(k)] * at(j);
+        }
+        out[static_cast<std::size_t>(i)] = v;
+    }
+    return out;
+}
+
+// The loudest component of the sample above a quarter of its rate, in dB
+// under its loudest component overall: Hann-windowed spectra of 2048 samples,
+// half overlapping (a looped sample as it plays, twice round its loop).
+double quarterRateMarginDb(const xm::Sample& s)
+{
+    constexpr std::size_t n = 2048;
+    std::vector<double> played(s.data.begin(), s.data.end());
+    if (s.loop != xm::Loop::none)
+        for (int round = 0; round < 2; ++round)
+            for (std::uint32_t i = 0; i < s.loopLength; ++i)
+                played.push_back(s.data[s.loopStart + i]);
+    played.resize(std::max(played.size(), n), 0.0);
+    double top = 1e-9, above = 1e-9;
+    std::vector<std::complex<double>> bins(n);
+    for (std::size_t start = 0; start + n <= played.size(); start += n / 2) {
+        for (std::size_t i = 0; i < n; ++i)
+            bins[i] = played[start + i] * spectrum::hann(i, n);
+        spectrum::fft(bins);
+        for (std::size_t k = 1; k < n / 2; ++k) {
+            const double m = std::abs(bins[k]);
+            top = std::max(top, m);
+            if (k >= n / 4)
+                above = std::max(above, m);
+        }
+    }
+    return 20 * std::log10(top / above);
+}
+
+// Half the rate where the sample holds nothing above the new Nyquist within
+// the margin of its peak (and a loop falls on even samples, so it halves
+// exactly); then 8 bits where their rounding stays the margin under the sample.
+void storeAsNeeded(xm::Sample& s)
+{
+    const bool looped = s.loop != xm::Loop::none;
+    if (quarterRateMarginDb(s) >= storageMarginDb) {
+        // A loop that halves exactly: one of odd length played twice over, one
+        // starting on an odd sample begun a sample later (the same cycle, turned).
+        if (looped && s.loopLength % 2 != 0) {
+            for (std::uint32_t i = 0; i < s.loopLength; ++i)
+                s.data.push_back(s.data[s.loopStart + i]);
+            s.loopLength *= 2;
+        }
+        if (looped && s.loopStart % 2 != 0) {
+            s.data.push_back(s.data[s.loopStart]);
+            ++s.loopStart;
+        }
+        {
+            const std::vector<double> low = lowPassed(s);
+            std::vector<std::int16_t> half;
+            for (std::size_t i = 0; i < low.size(); i += 2)
+                half.push_back(static_cast<std::int16_t>(std::clamp<long>(std::lround(low[i]), -32768, 32767)));
+            s.data = std::move(half);
+            s.loopStart /= 2;
+            s.loopLength /= 2;
+            s.relativeNote = static_cast<std::int8_t>(s.relativeNote - 12);
+        }
+    }
+    double signal = 0, noise = 0;
+    for (std::int16_t v : s.data) {
+        const double e = v - 256.0 * xm::eightBitValue(v);
+        signal += static_cast<double>(v) * v;
+        noise += e * e;
+    }
+    s.eightBit = 10 * std::log10(signal / std::max(noise, 1e-9)) >= storageMarginDb;
+}
+
 xm::Envelope envelope(std::vector<std::pair<std::uint16_t, std::uint16_t>> points, int sustain)
 {
     xm::Envelope e;
@@ -155,7 +281,8 @@ xm::Envelope envelope(std::vector<std::pair<std::uint16_t, std::uint16_t>> point
     return e;
 }
 
-std::vector<xm::Instrument> instruments(const sf2::SoundFont& font)
+// `stored`: each sample as storeAsNeeded makes it; else all at 16 bits and their own rate.
+std::vector<xm::Instrument> instruments(const sf2::SoundFont& font, bool stored)
 {
     constexpr std::size_t second = 44100;
     std::vector<xm::Instrument> out(music::instrumentCount - 1);
@@ -184,10 +311,14 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font)
     l.vibratoSweep = 24;
     l.vibratoDepth = 5; // about 8 cents either way: it sings, and stays in tune
     l.vibratoRate = 12;
+    if (stored)
+        for (xm::Instrument& ins : out)
+            for (xm::Sample& sample : ins.samples)
+                storeAsNeeded(sample);
     return out;
 }
 
-xm::Song song(const sf2::SoundFont& font)
+xm::Song song(const sf2::SoundFont& font, bool stored)
 {
     const music::Score score = music::compose();
     xm::Song song;
@@ -195,7 +326,7 @@ xm::Song song(const sf2::SoundFont& font)
     song.channels = music::channelCount;
     song.speed = music::ticksPerRow;
     song.bpm = 125;
-    song.instruments = instruments(font);
+    song.instruments = instruments(font, stored);
     int row = 0;
     for (const songForm::Section& section : songForm::sections)
         for (int rows : section.rowsPerOrder) {
@@ -214,14 +345,18 @@ xm::Song song(const sf2::SoundFont& font)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: make_music OUTPUT.xm [SOUNDFONT]\n");
+    // --full-resolution: every sample at 16 bits and its own rate, to compare the module with.
+    const bool full = argc > 1 && std::string(argv[1]) == "--full-resolution";
+    const int first = full ? 2 : 1;
+    if (argc - first != 1 && argc - first != 2) {
+        std::fprintf(stderr, "usage: make_music [--full-resolution] OUTPUT.xm [SOUNDFONT]\n");
         return 2;
     }
-    const std::string fontPath = argc == 3 ? argv[2] : defaultSoundFont;
+    const char* const output = argv[first];
+    const std::string fontPath = argc - first == 2 ? argv[first + 1] : defaultSoundFont;
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = xm::write(song(sf2::SoundFont(fontPath, soundFontSha256)));
+        bytes = xm::write(song(sf2::SoundFont(fontPath, soundFontSha256), !full));
     } catch (const std::exception& e) {
         std::fprintf(stderr,
                      "make_music: %s\n"
@@ -229,8 +364,8 @@ int main(int argc, char** argv)
                      e.what(), defaultSoundFont);
         return 1;
     }
-    if (!writeAsset(argv[1], bytes)) {
-        std::fprintf(stderr, "make_music: cannot write %s\n", argv[1]);
+    if (!writeAsset(output, bytes)) {
+        std::fprintf(stderr, "make_music: cannot write %s\n", output);
         return 1;
     }
     return 0;

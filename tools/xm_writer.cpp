@@ -119,18 +119,28 @@ void writeInstrument(Bytes& out, const Instrument& ins)
     out.zeros(start + headerSize - out.data.size());
 
     for (const Sample& s : ins.samples) {
-        out.u32(static_cast<std::uint32_t>(s.data.size() * 2));
-        out.u32(s.loopStart * 2);
-        out.u32(s.loopLength * 2);
+        const std::uint32_t bytes = s.eightBit ? 1 : 2;
+        out.u32(static_cast<std::uint32_t>(s.data.size()) * bytes);
+        out.u32(s.loopStart * bytes);
+        out.u32(s.loopLength * bytes);
         out.u8(s.volume);
         out.u8(static_cast<std::uint8_t>(s.finetune));
-        out.u8(static_cast<unsigned>(s.loop) | 0x10);
+        out.u8(static_cast<unsigned>(s.loop) | (s.eightBit ? 0 : 0x10));
         out.u8(s.panning);
         out.u8(static_cast<std::uint8_t>(s.relativeNote));
         out.u8(0);
         out.text(s.name, 22, '\0');
     }
     for (const Sample& s : ins.samples) {
+        if (s.eightBit) {
+            std::uint8_t previous = 0;
+            for (std::int16_t v : s.data) {
+                const auto byte = static_cast<std::uint8_t>(eightBitValue(v));
+                out.u8(static_cast<std::uint8_t>(byte - previous));
+                previous = byte;
+            }
+            continue;
+        }
         std::int16_t previous = 0;
         for (std::int16_t v : s.data) {
             out.u16(static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) - static_cast<std::uint16_t>(previous)));

@@ -47,6 +47,7 @@ struct Sample {
     std::int8_t finetune = 0;
     std::uint8_t panning = 128;
     std::int8_t relativeNote = 0;
+    bool eightBit = false; // stored as 8 bits: each value's top byte, rounded
 };
 
 struct Instrument {
@@ -72,5 +73,12 @@ struct Song {
 };
 
 std::vector<std::uint8_t> write(const Song& song);
+
+// A 16-bit value as an 8-bit sample stores it: its top byte, rounded to nearest.
+inline std::int8_t eightBitValue(std::int16_t v)
+{
+    const int rounded = (static_cast<int>(v) + 128) >> 8;
+    return static_cast<std::int8_t>(rounded > 127 ? 127 : rounded);
+}
 
 } // namespace xm
