@@ -295,6 +295,47 @@ TEST(Music, StoredSmallWithoutChangingWhatIsHeard)
     }
 }
 
+// The mix leads with the tune and the beat. In the theme and the finale the
+// lead with its double is the loudest pitched part, or within 1 LU of it; the
+// strings stand at least 2 LU under the lead, the drums within 3 LU of the
+// strings. Each part is its channels rendered alone and summed.
+TEST(Music, TheMixLeadsWithTheTuneAndTheBeat)
+{
+    const std::map<std::string, std::vector<int>> parts = {
+        {"lead", {music::chLead, music::chDouble}},
+        {"strings", {music::chPad1, music::chPad2, music::chPad3, music::chPad4, music::chCounter}},
+        {"bass", {music::chBass}},
+        {"vibraphone", {music::chArp}},
+        {"drums", {music::chKick, music::chSnare, music::chHat, music::chCrash, music::chTom}},
+    };
+    std::map<std::string, std::vector<float>> stems;
+    for (const auto& [name, channels] : parts)
+        for (int channel : channels) {
+            std::vector<float> solo;
+            std::string error;
+            ASSERT_TRUE(midas::renderModule(committed, 44100, solo, error, channel)) << error;
+            std::vector<float>& stem = stems[name];
+            stem.resize(std::max(stem.size(), solo.size()), 0.0f);
+            for (std::size_t i = 0; i < solo.size(); ++i)
+                stem[i] += solo[i];
+        }
+    const struct {
+        const char* name;
+        double from, to;
+    } sections[] = {{"theme", barTime(1, 0), barTime(2, 0)}, {"finale", barTime(3, 0), 157.92}};
+    for (const auto& section : sections) {
+        std::map<std::string, double> level;
+        for (const auto& [name, stem] : stems)
+            level[name] = loudness::measure(stem, 44100, section.from, section.to).integrated;
+        std::printf("%-7s lead %.1f, strings %.1f, bass %.1f, vibraphone %.1f, drums %.1f LUFS\n", section.name,
+                    level["lead"], level["strings"], level["bass"], level["vibraphone"], level["drums"]);
+        for (const char* pitched : {"strings", "bass", "vibraphone"})
+            EXPECT_GE(level["lead"], level[pitched] - 1.0) << section.name << ": the " << pitched << " over the lead";
+        EXPECT_GE(level["lead"] - level["strings"], 2.0) << section.name << ": the strings not under the lead";
+        EXPECT_LE(std::fabs(level["drums"] - level["strings"]), 3.0) << section.name << ": drums and strings apart";
+    }
+}
+
 // The breakdown starts well under the theme; the finale stands over it; each
 // build grows louder into the section it leads to.
 TEST(Music, SectionsHaveTheirOwnDynamics)

@@ -287,8 +287,8 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font, bool stored)
     constexpr std::size_t second = 44100;
     std::vector<xm::Instrument> out(music::instrumentCount - 1);
     auto at = [&](music::Instrument i) -> xm::Instrument& { return out[static_cast<std::size_t>(i - 1)]; };
-    at(music::kick) = drum(font, "kick", 36, 128, {.fade = 400, .drive = 2.5});
-    at(music::snare) = drum(font, "snare", 38, 120, {.fade = 600, .drive = 2.0});
+    at(music::kick) = drum(font, "kick", 36, 128, {.fade = 400, .drive = 3.5});
+    at(music::snare) = drum(font, "snare", 38, 120, {.fade = 600, .drive = 3.0});
     at(music::closedHat) = drum(font, "closed hat", 42, 0xA8, {.maxLength = second / 5, .fade = second / 20});
     at(music::openHat) = drum(font, "open hat", 46, 0xA8, {.maxLength = second * 3 / 5, .fade = second / 5});
     at(music::crash) = drum(font, "crash", 49, 0x68, {.maxLength = second * 5 / 2, .fade = second});
@@ -304,7 +304,7 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font, bool stored)
     // A struck bar: it rings and dies away (12 dB down after a second), no sustain.
     v.volumeEnvelope = envelope({{0, 64}, {4, 54}, {15, 38}, {50, 16}, {100, 7}, {160, 3}}, -1);
     v.fadeout = 2000;
-    xm::Instrument& l = at(music::lead) = pitched(font, "lead", 82, music::pitch("C4"), music::pitch("C7"), 128, {.evenOut = true});
+    xm::Instrument& l = at(music::lead) = pitched(font, "lead", 80, music::pitch("C4"), music::pitch("C7"), 128, {.evenOut = true});
     l.volumeEnvelope = envelope({{0, 0}, {2, 64}, {20, 56}}, 2);
     l.fadeout = 1500;
     l.vibratoType = 0; // sine, fading in so that only held notes sing

@@ -3,6 +3,7 @@
 #include "tools/song_form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -185,12 +186,12 @@ std::vector<Section> buildArrangement()
         b.padLevel = bar < 8 ? 32 : 54;
         b.lead = bar >= 4 && bar < 8 ? answerB[bar % 4] : answer[bar % 4];
         b.leadShift = bar >= 12 ? 12 : 0;
-        b.leadLevel = bar < 8 ? 32 : 60;
+        b.leadLevel = bar < 8 ? 32 : bar < 12 ? 60 : 40;
         b.echoSweep = bar < 8;
         b.crash = bar == 0 || bar == 8 || bar == 12;
         if (bar >= 4) {
             b.hats = bar < 12 ? H::swung : H::eighths;
-            b.drumLevel = bar < 8 ? 24 : bar < 12 ? 58 : 62;
+            b.drumLevel = bar < 8 ? 24 : bar < 12 ? 58 : 56;
             b.bass = bar < 8 ? B::held : bar < 12 ? B::roots : B::walking;
             b.bassLevel = bar < 8 ? 40 : 56;
         }
@@ -202,8 +203,8 @@ std::vector<Section> buildArrangement()
         k.push_back(b);
     }
     // The build: the band a little back, then rising under a roll.
-    k.push_back(band("F", "", 0, 0, D::backbeat, H::eighths, 54, B::roots, 54, 50, A::sixteenths, 48));
-    k.push_back(with(band("G", "", 0, 0, D::drive, H::sixteenths, 60, B::octaves, 60, 56, A::sixteenths, 54),
+    k.push_back(band("F", "", 0, 0, D::backbeat, H::eighths, 60, B::roots, 60, 58, A::sixteenths, 56));
+    k.push_back(with(band("G", "", 0, 0, D::drive, H::sixteenths, 64, B::octaves, 64, 60, A::sixteenths, 58),
                      [](Bar& b) {
                          b.fill = F::roll;
                          b.fillLevel = 60;
@@ -232,6 +233,17 @@ std::vector<Section> buildArrangement()
             b.counter = counterLine[bar % 4];
             b.counterShift = 12;
             b.counterLevel = 58;
+        }
+        if (bar >= 8 && bar < 12) { // a breath: the band thins as the counter-line enters, then drives again
+            b.drums = D::halfTime;
+            b.hats = H::eighths;
+            b.drumLevel = 50;
+            b.bass = B::held;
+            b.bassLevel = 52;
+            b.arp = A::none;
+            b.arpLevel = 0;
+            b.leadLevel = 52;
+            b.doubleLevel = 0;
         }
         if (bar == 15) {
             b.fill = F::toms;
@@ -378,6 +390,28 @@ std::vector<Token> parseLine(const char* line, int rows, int shift)
 
 std::uint8_t volume(int level) { return static_cast<std::uint8_t>(setVolume + std::clamp(level, 0, 64)); }
 
+// The mix: each part's share of the levels the arrangement gives it, so that
+// the tune and the beat lead and the strings sit under them (a test measures
+// the parts' loudness).
+struct Mix {
+    double lead, strings, counter, bass, vibraphone, drums;
+};
+constexpr Mix mix{.lead = 0.65, .strings = 0.63, .counter = 0.6, .bass = 1.0, .vibraphone = 1.0, .drums = 1.0};
+
+int mixed(int ch, int level)
+{
+    double share = mix.drums;
+    switch (ch) {
+    case chLead: case chDouble: case chEcho: share = mix.lead; break;
+    case chPad1: case chPad2: case chPad3: case chPad4: share = mix.strings; break;
+    case chCounter: share = mix.counter; break;
+    case chBass: share = mix.bass; break;
+    case chArp: share = mix.vibraphone; break;
+    default: break;
+    }
+    return static_cast<int>(std::lround(level * share));
+}
+
 // ---- writing the grid ---------------------------------------------------------------
 
 class Writer {
@@ -396,7 +430,8 @@ public:
                 fx = panning;
                 param = place;
             }
-        s_.at(row, ch) = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(instrument), volume(level), fx, param};
+        s_.at(row, ch) = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(instrument), volume(mixed(ch, level)), fx,
+                          param};
     }
     void effect(int row, int ch, std::uint8_t fx, std::uint8_t param)
     {
@@ -575,12 +610,12 @@ private:
             const int level = v == padVoices - 1 ? b.padLevel * 3 / 4 : b.padLevel; // the octave above, softer
             if (held && before.voicing[static_cast<std::size_t>(v)] == c.voicing[static_cast<std::size_t>(v)]) {
                 if (previous->padLevel != b.padLevel) // held over, at the bar's level
-                    s_.at(row, chPad1 + v).volume = volume(level);
+                    s_.at(row, chPad1 + v).volume = volume(mixed(chPad1 + v, level));
                 continue;
             }
             strike(row, chPad1 + v, c.voicing[static_cast<std::size_t>(v)], strings, b.swell ? 8 : level);
             if (b.swell) // up a step a tick in the volume column
-                for (int r = 1; r < b.rows && 8 + 5 * r < level + 5; ++r)
+                for (int r = 1; r < b.rows && mixed(chPad1 + v, 8) + 5 * r < mixed(chPad1 + v, level) + 5; ++r)
                     s_.at(row + r, chPad1 + v).volume = volumeSlideUp | 1;
         }
     }
