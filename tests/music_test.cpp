@@ -236,6 +236,9 @@ TEST(Music, LoudnessIsThatOfItsKind)
         const loudness::Measure m = loudness::measure(song, 44100, edges[i], edges[i + 1]);
         std::printf("%6.2f-%6.2f s: %.2f LUFS, LRA %.2f LU, true peak %.2f dBTP\n", edges[i], edges[i + 1],
                     m.integrated, m.range, m.truePeak);
+        if (i > 0) { // every section but the opening swell breathes inside
+            EXPECT_GE(m.range, 2.0) << "flat from " << edges[i] << " s";
+        }
     }
     EXPECT_GE(whole.integrated, -16.0);
     EXPECT_LE(whole.integrated, -14.0);
@@ -758,6 +761,64 @@ TEST(Music, SamplesHaveNoOffsetAndNeitherEndsNorLoopsClick)
             EXPECT_LE(seam, steepest + (s.quantum > 1 ? s.quantum : 0)) << s.name << "'s loop clicks";
         }
     }
+}
+
+// The lead's samples hold their pitch: played at their own rate, every 40 ms
+// window's period (by autocorrelation) within 5 cents of the sample's median.
+TEST(Music, TheLeadSamplesHoldTheirPitch)
+{
+    xmp_context xmp = xmp_create_context();
+    ASSERT_EQ(xmp_load_module(xmp, const_cast<char*>(committed.c_str())), 0);
+    xmp_module_info info{};
+    xmp_get_module_info(xmp, &info);
+    std::vector<std::string> names;
+    const xmp_instrument& lead = info.mod->xxi[music::lead - 1];
+    for (int k = 0; k < lead.nsm; ++k)
+        names.push_back(info.mod->xxs[lead.sub[k].sid].name);
+    xmp_release_module(xmp);
+    xmp_free_context(xmp);
+    ASSERT_FALSE(names.empty());
+    int checked = 0;
+    for (const SampleData& s : samples()) {
+        if (std::find(names.begin(), names.end(), s.name) == names.end())
+            continue;
+        // Played as the player plays it: the attack, then the loop round and round.
+        std::vector<double> played(s.data.begin(), s.data.end());
+        while (s.looped && played.size() < 44100)
+            for (int i = s.loopStart; i < s.loopEnd; ++i)
+                played.push_back(s.data[static_cast<std::size_t>(i)]);
+        constexpr std::size_t window = 1024, longest = 400; // periods up to 400 samples
+        std::vector<double> periods;
+        for (std::size_t start = 441; start + window + longest < played.size(); start += window) {
+            std::vector<double> r(longest + 1, 0.0);
+            for (std::size_t lag = 0; lag <= longest; ++lag)
+                for (std::size_t i = 0; i < window; ++i)
+                    r[lag] += played[start + i] * played[start + i + lag];
+            // The first peak after the correlation has gone negative, refined by a parabola.
+            std::size_t lag = 1;
+            while (lag < longest && r[lag] > 0)
+                ++lag;
+            std::size_t best = lag;
+            for (; lag < longest; ++lag)
+                if (r[lag] > r[best])
+                    best = lag;
+            if (best == 0 || best >= longest)
+                continue;
+            const double a = r[best - 1], b = r[best], c = r[best + 1];
+            periods.push_back(static_cast<double>(best) + 0.5 * (a - c) / (a - 2 * b + c));
+        }
+        ASSERT_GT(periods.size(), 3u) << s.name;
+        std::vector<double> sorted = periods;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        double spread = 0;
+        for (double p : periods)
+            spread = std::max(spread, std::fabs(1200 * std::log2(p / median)));
+        std::printf("%-22s period %.2f samples, within +-%.1f cents\n", s.name.c_str(), median, spread);
+        EXPECT_LE(spread, 5.0) << s.name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, static_cast<int>(names.size()));
 }
 
 // libxmp, a player written independently of ours, reads the same song.

@@ -625,9 +625,13 @@ private:
         if (b.arp == A::command) {
             // The command builds a triad on the note struck: that note is the root.
             const std::uint8_t spread = c.minor ? 0x37 : 0x47;
-            strike(row, chArp, c.voicing[3], vibes, b.arpLevel, arpeggio, spread);
-            for (int r = 1; r < b.rows; ++r)
-                effect(row + r, chArp, arpeggio, spread);
+            // Struck again each half bar, as a player strikes a bar that dies away.
+            for (int r = 0; r < b.rows; ++r) {
+                if (r % 8 == 0)
+                    strike(row + r, chArp, c.voicing[3], vibes, b.arpLevel, arpeggio, spread);
+                else
+                    effect(row + r, chArp, arpeggio, spread);
+            }
         } else if (b.arp == A::sixteenths) {
             for (int r = 0; r < b.rows; ++r) {
                 const int voice = r % 4 == 3 ? 1 : r % 4;
