@@ -118,9 +118,9 @@ promote() {
     local part=$1 prefix=$2 files file
     # pkg-config and CMake files name the folder they were installed to.
     files=$(grep -rlIF -- "$part" "$part" || [ $? -eq 1 ])
-    for file in $files; do
-        sed -i "s|$part|$prefix|g" "$file"
-    done
+    while IFS= read -r file; do
+        [ -z "$file" ] || sed -i "s|$part|$prefix|g" "$file"
+    done <<<"$files"
     if ! mv -T "$part" "$prefix" 2>/dev/null; then
         [ -d "$prefix" ] || { echo "cannot rename $part to $prefix" >&2; return 1; }
         rm -rf "$part"

@@ -76,7 +76,7 @@ bash -c 'set -euo pipefail
 cached() { # BUILDER: cross_libraries with apt stood in for, in a script of its own
     bash -c 'set -euo pipefail
         source scripts/cross-libraries.sh
-        cache_root=$1/cache
+        cache_root="$1/cache with spaces"
         private_apt() { apt_options=(); }
         source_version() { echo "1.$1~x"; }
         apt-get() { :; }
@@ -93,12 +93,14 @@ cached() { # BUILDER: cross_libraries with apt stood in for, in a script of its 
         cross_libraries kind "$2"
         echo "$prefix"' - "$work" "$1"
 }
+# (A cache folder whose path has spaces, as a home folder may.)
+cache="$work/cache with spaces"
 if cached builder_broken >/dev/null 2>&1; then fail "a failing library build succeeded"; fi
-[ -z "$(ls -A "$work/cache" | grep -v '^apt$' || true)" ] || fail "a failed build left $(ls "$work/cache")"
-prefix=$(cached builder_ok)
-[ "$prefix" = "$work/cache/kind-zlib-1.zlib_x_libpng1.6-1.libpng1.6_x_libsdl2-1.libsdl2_x_libopenmpt-1.libopenmpt_x" ] ||
+[ -z "$(ls -A "$cache" | grep -v '^apt$' || true)" ] || fail "a failed build left $(ls "$cache")"
+prefix=$(cached builder_ok) || fail "a complete library build was not cached"
+[ "$prefix" = "$cache/kind-zlib-1.zlib_x_libpng1.6-1.libpng1.6_x_libsdl2-1.libsdl2_x_libopenmpt-1.libopenmpt_x" ] ||
     fail "the cache is named $prefix"
 [ "$(cat "$prefix/lib/pkgconfig/x.pc")" = "prefix=$prefix" ] || fail "the cache's files name $(cat "$prefix/lib/pkgconfig/x.pc")"
-[ "$(ls "$work/cache")" = "$(basename "$prefix")" ] || fail "the cache holds $(ls "$work/cache")"
+[ "$(ls "$cache")" = "$(basename "$prefix")" ] || fail "the cache holds $(ls "$cache")"
 [ "$(cached builder_broken)" = "$prefix" ] || fail "a complete cache was not reused"
 echo "cross libraries: passed"
