@@ -61,7 +61,13 @@ try {
   check(await visible("gate"), "the start gate is not shown");
   console.log(`gate ${Date.now() - navigated} ms after navigation`);
   const gateText = await peek("document.getElementById('gate').innerText");
-  check(/click or press a key to start/.test(gateText) && /ZANTOR/.test(gateText), `the gate reads ${gateText}`);
+  check(/click, or press Enter or Space, to start/.test(gateText) && /ZANTOR/.test(gateText), `the gate reads ${gateText}`);
+  // Every other key is the browser's: not cancelled, and the show does not start.
+  for (const key of ["F5", "a", "Tab", "Shift", "F12"]) {
+    const cancelled = await peek(`(() => { const e = new KeyboardEvent("keydown", { key: "${key}", cancelable: true,
+      bubbles: true }); window.dispatchEvent(e); return e.defaultPrevented; })()`);
+    check(cancelled === false && await visible("gate"), `${key} on the gate was taken by the page`);
+  }
   await new Promise((done) => setTimeout(done, 1500));
   check(await audioStates() === "", `the program made sound before the click: ${await audioStates()}`);
 
@@ -113,20 +119,29 @@ try {
         "F12 downloaded no 320x200 indexed zantor-0001.png");
   check(/zantor: saved zantor-0001\.png/.test(await peek("document.getElementById('messages').textContent")),
         "the screenshot's note is not shown in the page");
-  rmSync(downloads, { recursive: true, force: true });
 
-  // Escape ends the show: the end screen, and "play again" starts another.
+  // Escape ends the show: the end screen, without the show's notes, and "play again" starts another.
   await page.keyboard.press("Escape");
   const ended = Date.now();
   while (!(await visible("end")) && Date.now() - ended < 5000) await new Promise((d) => setTimeout(d, 100));
   check(await visible("end"), "no end screen after Escape");
+  check(await peek("document.getElementById('messages').textContent === ''"),
+        `the end screen shows the show's notes: ${await peek("document.getElementById('messages').textContent")}`);
   const contextsBefore = (await audioStates()).split(",").length;
   await page.click("#again");
   await new Promise((done) => setTimeout(done, 1500));
   check(!(await visible("end")) && (await audioStates()).split(",").length > contextsBefore,
         `play again: ${await audioStates()}`);
   check(/running/.test((await audioStates()).split(",").pop()), "the second show's audio is not running");
+  // The second show's screenshot takes the next name: no download replaces the first.
+  await page.keyboard.press("F12");
+  const second = join(downloads, "zantor-0002.png");
+  for (const asked = Date.now(); !existsSync(second) && Date.now() - asked < 5000;)
+    await new Promise((done) => setTimeout(done, 100));
+  check(existsSync(second) && existsSync(saved), "the second show's screenshot is not zantor-0002.png beside the first");
+  rmSync(downloads, { recursive: true, force: true });
   await page.keyboard.press("Escape");
+  while (!(await visible("end")) && Date.now() - ended < 15000) await new Promise((d) => setTimeout(d, 100));
 
   check(errors.length === 0, `console errors: ${errors.join(" | ")}`);
   check(foreign.length === 0, `asked for other files: ${foreign.join(" ")}`);
