@@ -1,0 +1,88 @@
+// The page when something is missing, in headless Chromium: each of the
+// site's three files not served, or zantor.wasm cut short, and a browser
+// without WebAssembly, each say in words what failed and what to do (never a
+// black page); a browser without Web Audio is offered the show without sound,
+// which plays.
+//   node failures_test.mjs BUILD_DIR
+import { launchChromium, serveSite, decodePng } from "./browser.mjs";
+
+const [site] = process.argv.slice(2);
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); };
+const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+
+const server = await serveSite(site);
+const browser = await launchChromium();
+
+// A fresh page: `alter` changes the browser before the page's scripts run;
+// `serve(url, method)` answers a request itself (a response) or leaves it.
+async function open({ alter = null, serve = () => null } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  await page.setRequestInterception(true);
+  page.on("request", (request) => {
+    const answer = serve(new URL(request.url()).pathname, request.method());
+    if (answer) request.respond(answer);
+    else request.continue();
+  });
+  if (alter) await page.evaluateOnNewDocument(alter);
+  await page.goto(server.origin + "/index.html", { waitUntil: "load" });
+  return page;
+}
+
+async function failureText(page) {
+  for (const began = Date.now(); Date.now() - began < 15000; await wait(100)) {
+    const text = await page.evaluate(() =>
+      document.getElementById("failed").hidden ? "" : document.getElementById("failed").innerText);
+    if (text) return text;
+  }
+  return "";
+}
+
+try {
+  const cases = [
+    { what: "zantor.js missing", serve: (path) => (path === "/zantor.js" ? { status: 404, body: "" } : null),
+      says: /zantor\.js did not load \(404/ },
+    { what: "zantor.wasm missing", serve: (path) => (path === "/zantor.wasm" ? { status: 404, body: "" } : null),
+      says: /zantor\.wasm did not load \(404/ },
+    { what: "zantor.data missing", serve: (path) => (path === "/zantor.data" ? { status: 404, body: "" } : null),
+      says: /zantor\.data did not load \(404/ },
+    { what: "zantor.wasm cut short",
+      serve: (path, method) => (path === "/zantor.wasm" && method === "GET"
+        ? { status: 200, contentType: "application/wasm", body: Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1]) }
+        : null),
+      says: /zantor\.wasm is damaged/ },
+    { what: "no WebAssembly", alter: () => { delete window.WebAssembly; }, says: /does not run WebAssembly/ },
+  ];
+  for (const c of cases) {
+    const page = await open(c);
+    const text = await failureText(page);
+    console.log(`${c.what}: ${text.replace(/\s+/g, " ")}`);
+    check(c.says.test(text), `${c.what}: the page says ${JSON.stringify(text)}`);
+    check(/reload|Open the page/.test(text), `${c.what}: the page says nothing to do`);
+    await page.close();
+  }
+
+  // Without Web Audio: the offer, then the silent show, which draws.
+  const page = await open({ alter: () => { delete window.AudioContext; delete window.webkitAudioContext; } });
+  const gate = await page.evaluate(() => document.getElementById("gate").innerText);
+  check(/no Web Audio/.test(gate) && /play without sound/.test(gate), `without Web Audio the gate reads ${gate}`);
+  check(!/--nosound/.test(gate), "the gate names a command-line option");
+  await page.click("#silent");
+  let drawn = false;
+  for (const began = Date.now(); !drawn && Date.now() - began < 8000; await wait(200)) {
+    const shot = decodePng(await (await page.$("#canvas")).screenshot({ type: "png" }));
+    drawn = shot.pixels.some((v, i) => i % 4 !== 3 && v > 0);
+  }
+  check(drawn, "the show without sound drew nothing");
+  check(await page.evaluate(() => document.getElementById("failed").hidden), "the show without sound failed");
+  await page.close();
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length > 0) {
+  for (const failure of failures) console.error("FAIL: " + failure);
+  process.exit(1);
+}
+console.log("web page failures: passed");
