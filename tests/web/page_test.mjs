@@ -143,6 +143,45 @@ try {
   await page.keyboard.press("Escape");
   while (!(await visible("end")) && Date.now() - ended < 15000) await new Promise((d) => setTimeout(d, 100));
 
+  // On a touch screen: the gate says tap, a tap starts the show, a tap during it
+  // brings the controls, whose buttons save the frame and end the show.
+  const touch = await browser.newPage();
+  await touch.setViewport({ width: 800, height: 600, hasTouch: true, isMobile: true });
+  touch.on("pageerror", (error) => errors.push(String(error)));
+  await touch.goto(server.origin + "/index.html", { waitUntil: "load" });
+  const touchGate = await touch.evaluate(() => document.getElementById("gate").innerText);
+  check(/tap to start/.test(touchGate), `on a touch screen the gate reads ${touchGate}`);
+  await touch.touchscreen.tap(400, 300);
+  await new Promise((done) => setTimeout(done, 2000));
+  check(await touch.evaluate(() => document.getElementById("gate").hidden), "a tap did not start the show");
+  const touchShown = () => touch.evaluate(() => !document.getElementById("controls").hidden);
+  check(!(await touchShown()), "the controls show before a tap");
+  await touch.touchscreen.tap(400, 300);
+  check(await touchShown(), "a tap during the show brings no controls");
+  const touchDownloads = mkdtempSync(join(tmpdir(), "zantor-downloads-"));
+  await browserCdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: touchDownloads });
+  const tapButton = async (id) => {
+    const r = await touch.evaluate((which) => {
+      const b = document.getElementById(which).getBoundingClientRect();
+      return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+    }, id);
+    await touch.touchscreen.tap(r.x, r.y);
+  };
+  await tapButton("control-save");
+  const touchSaved = join(touchDownloads, "zantor-0001.png");
+  for (const asked = Date.now(); !existsSync(touchSaved) && Date.now() - asked < 5000;)
+    await new Promise((done) => setTimeout(done, 100));
+  check(existsSync(touchSaved), "the controls' save button saved no frame");
+  rmSync(touchDownloads, { recursive: true, force: true });
+  if (!(await touchShown())) await touch.touchscreen.tap(400, 300); // the bar may have gone meanwhile
+  await tapButton("control-end");
+  const touchEnded = Date.now();
+  while (!(await touch.evaluate(() => !document.getElementById("end").hidden)) && Date.now() - touchEnded < 5000)
+    await new Promise((d) => setTimeout(d, 100));
+  check(await touch.evaluate(() => !document.getElementById("end").hidden), "the controls' end button did not end the show");
+  check(!(await touchShown()), "the controls stay on the end screen");
+  await touch.close();
+
   check(errors.length === 0, `console errors: ${errors.join(" | ")}`);
   check(foreign.length === 0, `asked for other files: ${foreign.join(" ")}`);
   check(await peek("document.getElementById('messages').textContent === ''"),
