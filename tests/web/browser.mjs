@@ -94,3 +94,30 @@ export function decodePng(bytes) {
   for (let i = 0, o = 0; i < rows.length; i += channels, o += 4) rows.copy(pixels, o, i, i + 3);
   return { width, height, pixels };
 }
+
+// Milliseconds until the page's canvas shows anything but black, or -1 when
+// `limit` milliseconds pass first.
+export async function canvasDrawnWithin(page, limit) {
+  const began = Date.now();
+  while (Date.now() - began < limit) {
+    const shot = decodePng(await (await page.$("#canvas")).screenshot({ type: "png" }));
+    if (shot.pixels.some((v, i) => i % 4 !== 3 && v > 0)) return Date.now() - began;
+  }
+  return -1;
+}
+
+// A test's failures: `check(ok, what)` notes one; `finish(name)` prints them
+// and exits 1, or says the test passed.
+export function failureList() {
+  const failures = [];
+  return {
+    check: (ok, what) => { if (!ok) failures.push(what); },
+    finish: (name) => {
+      if (failures.length > 0) {
+        for (const failure of failures) console.error("FAIL: " + failure);
+        process.exit(1);
+      }
+      console.log(`${name}: passed`);
+    },
+  };
+}

@@ -4,11 +4,10 @@
 // black page); a browser without Web Audio is offered the show without sound,
 // which plays.
 //   node failures_test.mjs BUILD_DIR
-import { launchChromium, serveSite, decodePng } from "./browser.mjs";
+import { launchChromium, serveSite, canvasDrawnWithin, failureList } from "./browser.mjs";
 
 const [site] = process.argv.slice(2);
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
+const { check, finish } = failureList();
 const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
 const server = await serveSite(site);
@@ -69,20 +68,11 @@ try {
   check(/no Web Audio/.test(gate) && /play without sound/.test(gate), `without Web Audio the gate reads ${gate}`);
   check(!/--nosound/.test(gate), "the gate names a command-line option");
   await page.click("#silent");
-  let drawn = false;
-  for (const began = Date.now(); !drawn && Date.now() - began < 8000; await wait(200)) {
-    const shot = decodePng(await (await page.$("#canvas")).screenshot({ type: "png" }));
-    drawn = shot.pixels.some((v, i) => i % 4 !== 3 && v > 0);
-  }
-  check(drawn, "the show without sound drew nothing");
+  check(await canvasDrawnWithin(page, 8000) >= 0, "the show without sound drew nothing");
   check(await page.evaluate(() => document.getElementById("failed").hidden), "the show without sound failed");
   await page.close();
 } finally {
   await browser.close();
   server.close();
 }
-if (failures.length > 0) {
-  for (const failure of failures) console.error("FAIL: " + failure);
-  process.exit(1);
-}
-console.log("web page failures: passed");
+finish("web page failures");

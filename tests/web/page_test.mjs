@@ -9,11 +9,10 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchChromium, serveSite, decodePng } from "./browser.mjs";
+import { launchChromium, serveSite, decodePng, canvasDrawnWithin, failureList } from "./browser.mjs";
 
 const [site, demoRender] = process.argv.slice(2);
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
+const { check, finish } = failureList();
 
 // The fire's palette, as the native build writes it.
 function firePalette() {
@@ -72,17 +71,8 @@ try {
   check(await audioStates() === "", `the program made sound before the click: ${await audioStates()}`);
 
   // The click, then screenshots until the canvas shows something.
-  const clicked = Date.now();
   await page.mouse.click(512, 384);
-  let firstFrame = -1;
-  while (Date.now() - clicked < 5000) {
-    const canvas = await page.$("#canvas");
-    const shot = decodePng(await canvas.screenshot({ type: "png" }));
-    if (shot.pixels.some((v, i) => i % 4 !== 3 && v > 0)) {
-      firstFrame = Date.now() - clicked;
-      break;
-    }
-  }
+  const firstFrame = await canvasDrawnWithin(page, 5000);
   check(firstFrame >= 0 && firstFrame <= 3000, `the first frame came after ${firstFrame} ms`);
   console.log(`first frame ${firstFrame} ms after the click`);
   check(/running/.test(await audioStates()), `audio after the click: ${await audioStates()}`);
@@ -190,8 +180,4 @@ try {
   await browser.close();
   server.close();
 }
-if (failures.length > 0) {
-  for (const failure of failures) console.error("FAIL: " + failure);
-  process.exit(1);
-}
-console.log("web page: passed");
+finish("web page");
