@@ -139,7 +139,7 @@ bash scripts/web.sh
 echo "$SOURCE_DATE_EPOCH" >"$new/source-date-epoch"
 git archive --format=tar --prefix="zantor-$version/" --add-file="$new/source-date-epoch" HEAD |
     gzip -9n >"$new/zantor-$version.tar.gz"
-rm "$new/source-date-epoch" "$new/zantor-web" -r
+rm -r "$new/source-date-epoch" "$new/zantor-web"
 
 files=("zantor_${version}_amd64.deb" "zantor-$version-windows-x86_64.zip" "zantor-$version-web.zip"
        "zantor-$version.tar.gz")

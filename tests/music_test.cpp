@@ -8,7 +8,7 @@
 #include "support/sine_sample.h"
 #include "tools/music_score.h"
 #include "tools/song_form.h"
-#include "tools/spectrum.h"
+#include "tools/fourier.h"
 #include "tools/xm_writer.h"
 
 #include <gtest/gtest.h>
@@ -101,11 +101,11 @@ TEST(Music, LevelsLeaveHeadroomWithoutSilence)
     }
 }
 
-// Sound level of [from, to) seconds of a stereo render, in dBFS.
-double rmsDb(const std::vector<float>& stereo, double from, double to)
+// Sound level of [from, to) seconds of a stereo render at `rate`, in dBFS.
+double rmsDb(const std::vector<float>& stereo, double from, double to, int rate = 44100)
 {
-    const auto a = std::min(stereo.size(), static_cast<std::size_t>(from * 44100) * 2);
-    const auto b = std::min(stereo.size(), static_cast<std::size_t>(to * 44100) * 2);
+    const auto a = std::min(stereo.size(), static_cast<std::size_t>(from * rate) * 2);
+    const auto b = std::min(stereo.size(), static_cast<std::size_t>(to * rate) * 2);
     double energy = 0;
     for (std::size_t i = a; i < b; ++i)
         energy += static_cast<double>(stereo[i]) * stereo[i];
@@ -279,8 +279,8 @@ TEST(Music, StoredSmallWithoutChangingWhatIsHeard)
         for (int channel = 0; channel < 2; ++channel)
             for (std::size_t start = 0; 2 * (start + n) <= stereo.size(); start += n / 2) {
                 for (std::size_t i = 0; i < n; ++i)
-                    bins[i] = stereo[2 * (start + i) + static_cast<std::size_t>(channel)] * spectrum::hann(i, n);
-                spectrum::fft(bins);
+                    bins[i] = stereo[2 * (start + i) + static_cast<std::size_t>(channel)] * fourier::hann(i, n);
+                fourier::fft(bins);
                 for (std::size_t k = 1; k < n / 2; ++k) {
                     const double hz = static_cast<double>(k) * 44100.0 / n;
                     const double octave = std::floor(std::log2(hz / 31.25) + 0.5);
@@ -509,14 +509,7 @@ TEST(Music, TheLeadsVibratoIsSteady)
 TEST(Music, TheVibraphoneRingsAndDies)
 {
     const std::vector<float> held = heldNote(committedInstrumentOnASine(music::vibes));
-    const auto level = [&](double from, double to) {
-        double energy = 0;
-        const auto a = static_cast<std::size_t>(from * 48000) * 2, b = static_cast<std::size_t>(to * 48000) * 2;
-        for (std::size_t i = a; i < b && i < held.size(); ++i)
-            energy += static_cast<double>(held[i]) * held[i];
-        return 10 * std::log10(energy / static_cast<double>(b - a) + 1e-30);
-    };
-    const double decay = level(0.0, 0.05) - level(0.95, 1.0);
+    const double decay = rmsDb(held, 0.0, 0.05, 48000) - rmsDb(held, 0.95, 1.0, 48000);
     std::printf("vibraphone: %.1f dB down after a second\n", decay);
     EXPECT_GE(decay, 10.0);
 }

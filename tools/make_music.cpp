@@ -8,7 +8,7 @@
 #include "tools/music_score.h"
 #include "tools/soundfont.h"
 #include "tools/song_form.h"
-#include "tools/spectrum.h"
+#include "tools/fourier.h"
 #include "tools/xm_writer.h"
 
 #include <algorithm>
@@ -223,8 +223,8 @@ double quarterRateMarginDb(const xm::Sample& s)
     std::vector<std::complex<double>> bins(n);
     for (std::size_t start = 0; start + n <= played.size(); start += n / 2) {
         for (std::size_t i = 0; i < n; ++i)
-            bins[i] = played[start + i] * spectrum::hann(i, n);
-        spectrum::fft(bins);
+            bins[i] = played[start + i] * fourier::hann(i, n);
+        fourier::fft(bins);
         for (std::size_t k = 1; k < n / 2; ++k) {
             const double m = std::abs(bins[k]);
             top = std::max(top, m);

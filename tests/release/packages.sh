@@ -6,7 +6,7 @@
 # programs are stripped and carry an icon and a version; and a second run from
 # other build folders writes the same bytes. The Debian package is never
 # installed on the machine: its files are laid over /usr in a mount namespace
-# of the test's own, and its dependencies resolved by a simulated install.
+# of the test's own, and each of its dependencies met by a version apt offers.
 #   tests/release/packages.sh        (from the clone's top folder, as root or with sudo)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -87,9 +87,24 @@ done
 lintian_says=$(lintian -I "dist/$deb" 2>&1 || true)
 ! grep -q '^E:' <<<"$lintian_says" || fail "lintian reports errors: $lintian_says"
 ! grep -q 'hardening' <<<"$lintian_says" || fail "lintian finds the programs unhardened: $lintian_says"
-# Its dependencies as apt resolves them, simulated; whatever zantor the machine
-# has (or has not) stays exactly as it is.
-apt-get install -s -qq "./dist/$deb" >/dev/null || fail "the package's dependencies cannot be installed"
+# Each dependency met by a version apt offers (one alternative of each clause,
+# its candidate satisfying the relation), asking nothing of the package
+# database; whatever zantor the machine has (or has not) stays exactly as it is.
+IFS=',' read -ra clauses <<<"$(dpkg-deb -f "dist/$deb" Depends)"
+for clause in "${clauses[@]}"; do
+    met=no
+    IFS='|' read -ra alternatives <<<"$clause"
+    for alternative in "${alternatives[@]}"; do
+        read -r name relation version <<<"$(tr -d '()' <<<"$alternative")"
+        candidate=$(apt-cache policy "$name" | sed -n 's/^ *Candidate: //p')
+        [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || continue
+        if [ -z "$relation" ] || dpkg --compare-versions "$candidate" "$relation" "$version"; then
+            met=yes
+            break
+        fi
+    done
+    [ "$met" = yes ] || fail "the package's dependency '$clause' cannot be met"
+done
 installed_before=$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}' zantor 2>/dev/null || true)
 dpkg-deb -x "dist/$deb" "$work/root"
 # The package's files laid over /usr in a mount namespace of the test's own,

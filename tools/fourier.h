@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace spectrum {
+namespace fourier {
 
 // `bins.size()` must be a power of two.
 inline void fft(std::vector<std::complex<double>>& bins)
@@ -43,4 +43,4 @@ inline double hann(std::size_t i, std::size_t n)
     return 0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(n));
 }
 
-} // namespace spectrum
+} // namespace fourier
