@@ -95,10 +95,10 @@ for clause in "${clauses[@]}"; do
     met=no
     IFS='|' read -ra alternatives <<<"$clause"
     for alternative in "${alternatives[@]}"; do
-        read -r name relation version <<<"$(tr -d '()' <<<"$alternative")"
+        read -r name relation wanted <<<"$(tr -d '()' <<<"$alternative")"
         candidate=$(apt-cache policy "$name" | sed -n 's/^ *Candidate: //p')
         [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || continue
-        if [ -z "$relation" ] || dpkg --compare-versions "$candidate" "$relation" "$version"; then
+        if [ -z "$relation" ] || dpkg --compare-versions "$candidate" "$relation" "$wanted"; then
             met=yes
             break
         fi
@@ -117,13 +117,15 @@ mount -t overlay overlay -o lowerdir="$root/usr/games:/usr/games" /usr/games
 mount -t overlay overlay -o lowerdir="$root/usr/share:/usr/share" /usr/share
 # Debian puts /usr/games on a user's PATH (/etc/profile), not always on root's.
 export PATH=$PATH:/usr/games
-zantor --version | grep -qx "Zantor $version (Linux x86_64) - Norix 1999, re-created" ||
-    fail "zantor --version printed $(zantor --version)"
+# Each output read whole before it is searched: grep -q leaving early would end the
+# writer with SIGPIPE, which pipefail takes for a failure.
+said=$(zantor --version) || fail "zantor --version exited with $?"
+[ "$said" = "Zantor $version (Linux x86_64) - Norix 1999, re-created" ] || fail "zantor --version printed $said"
 for page in zantor zantor-windowed zantor-capture zantor-render; do
     man -w "$page" >/dev/null || fail "no manual page for $page"
 done
-man zantor-capture 2>/dev/null | grep -q 'about 1.8 GB' || fail "zantor-capture(6) does not give the default output's size"
-man zantor-render 2>/dev/null | grep -q -- '--sheet' || fail "zantor-render(6) does not give its options"
+grep -q 'about 1.8 GB' <<<"$(man zantor-capture 2>/dev/null)" || fail "zantor-capture(6) does not give the default output's size"
+grep -q -- '--sheet' <<<"$(man zantor-render 2>/dev/null)" || fail "zantor-render(6) does not give its options"
 # The installed programs name themselves as installed, and say where the music is looked for.
 grep -qF "looked for in the current folder, then /usr/share/games/zantor." <<<"$(zantor --help)" ||
     fail "zantor --help: $(zantor --help)"
