@@ -1,6 +1,9 @@
 #include "driver/options.h"
 #include "driver/show.h"
 #include "platform/sdl/notice.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/sound/page_sound.h"
+#endif
 #include "platform/system/files.h"
 #include "platform/system/interrupt.h"
 
@@ -30,6 +33,9 @@ int main(int argc, char** argv)
         break;
     }
     ShowPlatform platform;
+#ifdef __EMSCRIPTEN__
+    platform.sound = midas::makePageSound; // the page's sound worklet, not SDL's main-thread audio
+#endif
     if (!line.sound)
         platform.sound = midas::makeSilentSound;
     return runShow(ShowOptions{line.windowed}, platform);

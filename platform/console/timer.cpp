@@ -1,8 +1,8 @@
 #include "platform/console/timer.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -13,32 +13,25 @@ namespace ptc {
 namespace {
 #ifdef __EMSCRIPTEN__
 // In a browser the program sleeps by handing the page back to the browser
-// (which then shows the frame and plays the sound), through its timers. They
-// wake late, by a millisecond or more, by 4 ms once nested, and now and then
-// by more while the page's sound or drawing runs: so each sleep asks for less
-// by a lateness that nine in ten recent sleeps stayed within, and the clock
-// is read for the rest. It always hands the page back once, however late.
+// (which then shows the frame), through its timers, and never spins: a page
+// that spins keeps a core busy. Timers wake late, by a millisecond or more:
+// each sleep asks for less by the lateness recent sleeps had on average, so
+// that on average it ends on time. It always hands the page back once.
 class SteadyClock final : public Clock {
 public:
-    SteadyClock() { recent_.fill(0.004); }
     double seconds() override { return emscripten_get_now() / 1000.0; }
     void sleepUntil(double when) override
     {
-        std::array<double, 32> sorted = recent_;
-        std::nth_element(sorted.begin(), sorted.begin() + 28, sorted.end());
-        const double margin = sorted[28];
-        const double asked = std::max(0.0, when - seconds() - margin);
-        const auto ms = static_cast<unsigned>(asked * 1000.0);
         const double before = seconds();
+        const double asked = std::max(0.0, when - before - lateness_);
+        const auto ms = static_cast<unsigned>(std::lround(asked * 1000.0));
         emscripten_sleep(ms);
-        recent_[next_++ % recent_.size()] = std::max(0.0, seconds() - before - ms / 1000.0);
-        while (seconds() < when) {
-        }
+        const double late = seconds() - before - ms / 1000.0;
+        lateness_ += (late - lateness_) / 16.0;
     }
 
 private:
-    std::array<double, 32> recent_{};
-    std::size_t next_ = 0;
+    double lateness_ = 0.001;
 };
 #else
 class SteadyClock final : public Clock {

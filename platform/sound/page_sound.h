@@ -1,0 +1,16 @@
+#pragma once
+// The live sound in a browser: the module rendered here, in blocks, and handed
+// to the page's sound worklet, which plays them off the page's main thread.
+#include "platform/sound/sound_backend.h"
+
+#include <memory>
+
+namespace midas {
+
+// How far ahead of what is heard the music is rendered: a main thread held up
+// for less than this (a busy page, a slow frame) is not heard.
+inline constexpr double pageQueueSeconds = 0.5;
+
+std::unique_ptr<SoundBackend> makePageSound();
+
+} // namespace midas
