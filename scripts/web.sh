@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Zantor for the browser (WebAssembly) on Debian 12 with Debian's
 # emscripten, and writes dist/zantor-web/ (index.html and the program's .js,
-# .wasm and .data files, with the licence notices beside them) and
+# .wasm and .data files, each also gzipped, with the licence notices beside them) and
 # dist/zantor-<version>-web.zip (that site in a folder). SDL2, libopenmpt, zlib and
 # libpng are built static from Debian's own source packages into a prefix
 # cached outside the clone (~/.cache/zantor/web-<the sources' versions>), once.
@@ -94,6 +94,7 @@ site=$dist/zantor-web
 rm -rf "$site"
 mkdir -p "$site"
 cp $build/index.html $build/zantor.js $build/zantor.wasm $build/zantor.data "$site/"
+cp $build/zantor.js.gz $build/zantor.wasm.gz $build/zantor.data.gz "$site/"
 cp LICENSE "$site/LICENSE.txt"
 bash scripts/third-party.sh web "$site/THIRD-PARTY.txt"
 chmod 644 "$site"/*

@@ -49,7 +49,12 @@ unzip -Z1 "dist/$windows" | expect_list "$windows" \
     "zantor-$version/Zantor without sound.cmd"
 unzip -Z1 "dist/$web" | expect_list "$web" \
     "zantor-$version-web/index.html" "zantor-$version-web/zantor.js" "zantor-$version-web/zantor.wasm" \
-    "zantor-$version-web/zantor.data" "zantor-$version-web/LICENSE.txt" "zantor-$version-web/THIRD-PARTY.txt"
+    "zantor-$version-web/zantor.data" "zantor-$version-web/LICENSE.txt" "zantor-$version-web/THIRD-PARTY.txt" \
+    "zantor-$version-web/zantor.js.gz" "zantor-$version-web/zantor.wasm.gz" "zantor-$version-web/zantor.data.gz"
+for file in zantor.js zantor.wasm zantor.data; do # each precompressed copy is its file
+    cmp -s <(unzip -p "dist/$web" "zantor-$version-web/$file.gz" | gzip -dc) \
+        <(unzip -p "dist/$web" "zantor-$version-web/$file") || fail "$web: $file.gz is not $file gzipped"
+done
 tar tzf "dist/$source" | grep -v '/$' | expect_list "$source" $(git ls-files | sed "s|^|zantor-$version/|") \
     "zantor-$version/source-date-epoch"
 dpkg-deb -c "dist/$deb" | awk '$1 !~ /^d/ { print $6 }' | expect_list "$deb" \

@@ -12,15 +12,29 @@ import puppeteer from "puppeteer-core";
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".data": "application/octet-stream" };
 
-// Serves the folder's own files; anything else is 404.
-export function serveSite(folder) {
+// Serves the folder's own files; anything else is 404. With `precompressed`,
+// a file with a .gz copy beside it is sent as that copy (Content-Encoding:
+// gzip) to a browser that accepts it, as a static host set up so would.
+// `requests` and `sent` count each path's requests and the bytes sent for it.
+export function serveSite(folder, { precompressed = false } = {}) {
+  const requests = {}, sent = {};
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^\/+/, "");
     try {
       if (path.includes("..")) throw new Error("outside");
-      const body = await readFile(join(folder, path));
-      response.writeHead(200, { "Content-Type": types[extname(path)] ?? "application/octet-stream" });
-      response.end(body);
+      const headers = { "Content-Type": types[extname(path)] ?? "application/octet-stream" };
+      let body = null;
+      if (precompressed && /\bgzip\b/.test(request.headers["accept-encoding"] ?? "")) {
+        try {
+          body = await readFile(join(folder, path + ".gz"));
+          headers["Content-Encoding"] = "gzip";
+        } catch {}
+      }
+      body = body ?? await readFile(join(folder, path));
+      requests[path] = (requests[path] ?? 0) + 1;
+      sent[path] = (sent[path] ?? 0) + (request.method === "HEAD" ? 0 : body.length);
+      response.writeHead(200, { ...headers, "Content-Length": body.length });
+      response.end(request.method === "HEAD" ? undefined : body);
     } catch {
       response.writeHead(404);
       response.end();
@@ -28,7 +42,7 @@ export function serveSite(folder) {
   });
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {
-      resolve({ origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() });
+      resolve({ origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close(), requests, sent });
     });
   });
 }

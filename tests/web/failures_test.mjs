@@ -1,8 +1,8 @@
 // The page when something is missing, in headless Chromium: each of the
-// site's three files not served, or zantor.wasm cut short, and a browser
-// without WebAssembly, each say in words what failed and what to do (never a
-// black page); a browser without Web Audio is offered the show without sound,
-// which plays.
+// site's three files not served or damaged, and a browser without
+// WebAssembly, each say in words what failed and what to do (never a black
+// page); a browser without Web Audio or its worklets, and a sound that cannot
+// start, are offered the show without sound, which plays.
 //   node failures_test.mjs BUILD_DIR
 import { launchChromium, serveSite, canvasDrawnWithin, failureList } from "./browser.mjs";
 
@@ -51,6 +51,14 @@ try {
         ? { status: 200, contentType: "application/wasm", body: Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1]) }
         : null),
       says: /zantor\.wasm is damaged/ },
+    { what: "zantor.data cut short",
+      serve: (path) => (path === "/zantor.data" ? { status: 200, contentType: "application/octet-stream",
+                                                   body: Buffer.alloc(1000) } : null),
+      says: /zantor\.data is damaged \(1000 bytes/ },
+    { what: "zantor.js damaged",
+      serve: (path, method) => (path === "/zantor.js" && method === "GET"
+        ? { status: 200, contentType: "text/javascript", body: "var createZantor = (function() {" } : null),
+      says: /zantor\.js is damaged/ },
     { what: "no WebAssembly", alter: () => { delete window.WebAssembly; }, says: /does not run WebAssembly/ },
   ];
   for (const c of cases) {
@@ -62,15 +70,35 @@ try {
     await page.close();
   }
 
-  // Without Web Audio: the offer, then the silent show, which draws.
-  const page = await open({ alter: () => { delete window.AudioContext; delete window.webkitAudioContext; } });
-  const gate = await page.evaluate(() => document.getElementById("gate").innerText);
-  check(/no Web Audio/.test(gate) && /play without sound/.test(gate), `without Web Audio the gate reads ${gate}`);
-  check(!/--nosound/.test(gate), "the gate names a command-line option");
-  await page.click("#silent");
-  check(await canvasDrawnWithin(page, 8000) >= 0, "the show without sound drew nothing");
-  check(await page.evaluate(() => document.getElementById("failed").hidden), "the show without sound failed");
-  await page.close();
+  // Without Web Audio, or without its worklets (a page not served over https):
+  // the offer, then the silent show, which draws.
+  const silentCases = [
+    { what: "no Web Audio", alter: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+      says: /no Web Audio/ },
+    { what: "no worklets", alter: () => { delete window.AudioWorkletNode; }, says: /no Web Audio worklets/ },
+  ];
+  for (const c of silentCases) {
+    const page = await open(c);
+    const gate = await page.evaluate(() => document.getElementById("gate").innerText);
+    check(c.says.test(gate) && /play without sound/.test(gate), `${c.what}: the gate reads ${gate}`);
+    check(!/--nosound/.test(gate), `${c.what}: the gate names a command-line option`);
+    await page.click("#silent");
+    check(await canvasDrawnWithin(page, 8000) >= 0, `${c.what}: the show without sound drew nothing`);
+    check(await page.evaluate(() => document.getElementById("failed").hidden), `${c.what}: the show without sound failed`);
+    await page.close();
+  }
+
+  // The sound's worklet refused when the show starts: said, and the show offered without sound.
+  const refused = await open({ alter: () => {
+    AudioWorklet.prototype.addModule = () => Promise.reject(new Error("refused by the test"));
+  } });
+  await refused.mouse.click(400, 300);
+  const said = await failureText(refused);
+  check(/sound could not start \(refused by the test\)/.test(said) && /play without sound/.test(said),
+        `a refused worklet: the page says ${JSON.stringify(said)}`);
+  await refused.click("#failed-silent");
+  check(await canvasDrawnWithin(refused, 8000) >= 0, "after a refused worklet the show without sound drew nothing");
+  await refused.close();
 } finally {
   await browser.close();
   server.close();

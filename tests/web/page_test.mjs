@@ -40,12 +40,17 @@ try {
   page.on("pageerror", (error) => errors.push(String(error)));
   page.on("request", (request) => { if (!request.url().startsWith(server.origin)) foreign.push(request.url()); });
   page.on("response", (response) => { if (!response.ok()) errors.push(`${response.status()} ${response.url()}`); });
-  // Every audio context the page makes, to read its state without a gesture.
+  // Every audio context and sound worklet node the page makes, to read their state without a gesture.
   await page.evaluateOnNewDocument(() => {
     const Original = window.AudioContext;
     window.zantorAudioContexts = [];
     window.AudioContext = window.webkitAudioContext = class extends Original {
       constructor(...args) { super(...args); window.zantorAudioContexts.push(this); }
+    };
+    const Node = window.AudioWorkletNode;
+    window.zantorSoundNodes = 0;
+    window.AudioWorkletNode = class extends Node {
+      constructor(...args) { super(...args); ++window.zantorSoundNodes; }
     };
   });
   // Evaluated without a user gesture (puppeteer's own evaluate counts as one).
@@ -117,12 +122,12 @@ try {
   check(await visible("end"), "no end screen after Escape");
   check(await peek("document.getElementById('messages').textContent === ''"),
         `the end screen shows the show's notes: ${await peek("document.getElementById('messages').textContent")}`);
-  const contextsBefore = (await audioStates()).split(",").length;
+  const nodesBefore = await peek("window.zantorSoundNodes");
   await page.click("#again");
   await new Promise((done) => setTimeout(done, 1500));
-  check(!(await visible("end")) && (await audioStates()).split(",").length > contextsBefore,
-        `play again: ${await audioStates()}`);
-  check(/running/.test((await audioStates()).split(",").pop()), "the second show's audio is not running");
+  check(!(await visible("end")) && (await peek("window.zantorSoundNodes")) > nodesBefore,
+        "play again started no show with sound");
+  check(/running/.test(await audioStates()), `the second show's audio: ${await audioStates()}`);
   // The second show's screenshot takes the next name: no download replaces the first.
   await page.keyboard.press("F12");
   const second = join(downloads, "zantor-0002.png");
