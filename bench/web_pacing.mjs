@@ -1,8 +1,10 @@
 // The browser build's whole show in headless Chromium, with its sound: when
 // each frame reached the canvas, per stage the mean and 95th-percentile
 // frame interval against the stage's period, when the plasma's 1,500 frames
-// ended against the native show, how busy the page's main thread was, and
-// how long the page took to its start gate and from the click to a frame.
+// ended against the native show, how busy the page's main thread was in each
+// stage (its task durations, read every half second; the page's budget is
+// 10 %), and how long the page took to its start gate and from the click to a
+// frame.
 //   node bench/web_pacing.mjs SITE_DIR   (after scripts/web.sh --test has run npm ci)
 import { launchChromium, serveSite } from "../tests/web/browser.mjs";
 
@@ -40,9 +42,25 @@ try {
   const clicked = await page.evaluate(() => performance.now());
   const before = await page.metrics();
   await page.mouse.click(512, 384);
-  await page.waitForSelector("#end:not([hidden])", { timeout: 200000 });
+  // The main thread's task time so far, on the page's clock, every half second until the end.
+  const busyAt = [];
+  const ended = page.waitForSelector("#end:not([hidden])", { timeout: 200000 });
+  let over = false;
+  ended.then(() => { over = true; });
+  while (!over) {
+    const [at, metrics] = await Promise.all([page.evaluate(() => performance.now()), page.metrics()]);
+    busyAt.push({ at, task: metrics.TaskDuration });
+    await new Promise((done) => setTimeout(done, 500));
+  }
+  await ended;
   const after = await page.metrics();
   const draws = await page.evaluate(() => window.zantorDraws);
+  // Seconds of task per second of show between two times on the page's clock.
+  const busyBetween = (from, until) => {
+    const inside = busyAt.filter((b) => b.at >= from && b.at <= until);
+    if (inside.length < 2) return NaN;
+    return (inside.at(-1).task - inside[0].task) / ((inside.at(-1).at - inside[0].at) / 1000);
+  };
 
   const start = draws[0];
   const busy = (after.TaskDuration - before.TaskDuration) / ((draws.at(-1) - start) / 1000);
@@ -55,8 +73,10 @@ try {
     const gaps = times.slice(1).map((t, k) => t - times[k]).sort((a, b) => a - b);
     const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
     const p95 = gaps[Math.floor(gaps.length * 0.95)];
+    const busy = busyBetween(times[0], times.at(-1));
     console.log(`${stage.name.padEnd(6)} period ${stage.period} ms: ${gaps.length + 1} frames, mean ` +
-                `${mean.toFixed(2)} ms (${((mean / stage.period - 1) * 100).toFixed(2)} %), p95 ${p95.toFixed(2)} ms`);
+                `${mean.toFixed(2)} ms (${((mean / stage.period - 1) * 100).toFixed(2)} %), p95 ${p95.toFixed(2)} ms; ` +
+                `main thread busy ${(100 * busy).toFixed(1)} %${busy > 0.1 ? " (over the 10 % budget)" : ""}`);
   }
   // The plasma's 1,500 frames are the show's last: counted back from its end.
   const plasma = (draws.at(-1) - draws.at(-1500)) / 1000;

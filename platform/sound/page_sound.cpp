@@ -19,6 +19,7 @@ EM_JS(int, pageRate, (), { return Module.zantorSound ? Module.zantorSound.rate :
 EM_JS(void, pagePush, (const std::int16_t* stereo, int frames), {
     Module.zantorSound.push(HEAP16.subarray(stereo >> 1, (stereo >> 1) + 2 * frames));
 });
+EM_JS(void, pageSend, (), { Module.zantorSound.send(); });
 EM_JS(void, pagePlay, (), { Module.zantorSound.play(); });
 EM_JS(double, pagePlayed, (), { return Module.zantorSound.played(); });
 EM_JS(void, pageFade, (int frames), { Module.zantorSound.fade(frames); });
@@ -117,6 +118,9 @@ private:
     void topUp(std::uint64_t played)
     {
         const auto ahead = static_cast<std::uint64_t>(pageQueueSeconds * rate_);
+        const auto refill = static_cast<std::uint64_t>(pageRefillSeconds * rate_);
+        if (written_ + refill > played + ahead)
+            return;
         while (written_ < played + ahead) {
             mark(marked_++) = Mark{written_, player_.order()};
             std::size_t frames = player_.render(rate_, blockFrames, block_.data());
@@ -127,6 +131,7 @@ private:
             pagePush(block_.data(), static_cast<int>(frames));
             written_ += frames;
         }
+        pageSend();
     }
 
     std::uint32_t orderAt(std::uint64_t played)

@@ -8,8 +8,11 @@
 namespace midas {
 
 // How far ahead of what is heard the music is rendered: a main thread held up
-// for less than this (a busy page, a slow frame) is not heard.
+// for less than this less the refill (a busy page, a slow frame) is not heard.
+// It is refilled once it has fallen a refill short, in one message to the
+// worklet: each message costs the page's main thread.
 inline constexpr double pageQueueSeconds = 0.5;
+inline constexpr double pageRefillSeconds = 0.1;
 
 std::unique_ptr<SoundBackend> makePageSound();
 
