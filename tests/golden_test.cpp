@@ -1,10 +1,12 @@
-// Every byte of every effect's first 3000 frames and its palette, held to the
-// golden digests in tests/golden (regenerated only by tools/make_golden).
+// Every byte of every effect's first frames (tools/golden_layout.h) and its
+// palette, held to the golden digests in tests/golden (regenerated only by
+// tools/make_golden).
 #include "driver/effect_frames.h"
 #include "driver/show_table.h"
 #include "effects/draw_random.h"
 #include "support/show_state.h"
 #include "tools/frame_digest.h"
+#include "tools/golden_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,8 @@ inline void PrintTo(const Stage& stage, std::ostream* out) { *out << stage.name;
 
 namespace {
 
-constexpr long blockFrames = 100;
-constexpr long framesChecked = 3000;
+using golden::blockFrames;
+constexpr long framesChecked = golden::framesPerEffect;
 
 struct Golden {
     std::uint64_t palette = 0;

@@ -49,7 +49,7 @@ TEST(Music, SectionsBeginWhereTheShowTableMovesOn)
     const midas::ModuleTiming t = timing();
     ASSERT_EQ(t.orders, songForm::firstOrder(songForm::sections.size()));
     for (std::size_t i = 0; i < songForm::sections.size(); ++i)
-        EXPECT_NEAR(t.orderStart[static_cast<std::size_t>(songForm::firstOrder(i))], songForm::firstRow(i) * 0.12, 0.001)
+        EXPECT_NEAR(t.orderStart[static_cast<std::size_t>(songForm::firstOrder(i))], songForm::firstRow(i) * songForm::rowSeconds, 0.001)
             << songForm::sections[i].name;
 }
 
@@ -221,7 +221,7 @@ double barTime(std::size_t section, int bar)
     int row = songForm::firstRow(section);
     for (int b = 0; b < bar; ++b)
         row += music::arrangement()[section].bars[static_cast<std::size_t>(b)].rows;
-    return row * 0.12;
+    return row * songForm::rowSeconds;
 }
 
 // Integrated loudness, loudness range and true peak (EBU R128) of the whole
@@ -357,7 +357,7 @@ TEST(Music, SectionsHaveTheirOwnDynamics)
         int firstBar; // of the build; it runs to the section's end
     };
     for (const Build& b : {Build{"into the theme", 0, 14}, Build{"into the finale", 2, 16}}) {
-        const double start = barTime(b.section, b.firstBar), end = songForm::firstRow(b.section + 1) * 0.12;
+        const double start = barTime(b.section, b.firstBar), end = songForm::firstRow(b.section + 1) * songForm::rowSeconds;
         const double first = lufs(start, start + 1.92), last = lufs(end - 1.92, end), target = lufs(end, end + 2 * 1.92);
         const double before = lufs(start - 2 * 1.92, start), build = lufs(start, end);
         std::printf("build %s: the two bars before %.2f, the build %.2f (its first bar %.2f, its last %.2f), "
@@ -402,7 +402,7 @@ TEST(Music, TheArpeggioCommandIsHeardUnderTheLead)
         const music::Bar& bar = *score.barOf[static_cast<std::size_t>(score.barStart[i])];
         if (bar.arp != music::Arp::command || bar.leadLevel == 0)
             continue;
-        const double from = score.barStart[i] * 0.12, to = score.barStart[i + 1] * 0.12;
+        const double from = score.barStart[i] * songForm::rowSeconds, to = score.barStart[i + 1] * songForm::rowSeconds;
         EXPECT_GE(rmsDb(arp, from, to), rmsDb(lead, from, to) - 10.0) << "the bar at " << from << " s";
         ++bars;
     }
@@ -599,11 +599,11 @@ TEST(Score, GlidesAreHeard)
             const int from = soundingAt(s, ch, row - 1).first;
             ASSERT_NE(from, 0) << "a glide from silence at row " << row;
             const int ticks = (64 * std::abs(c.note - from) + 4 * c.param - 1) / (4 * c.param);
-            EXPECT_GE(ticks * 20, 120) << "glide at " << row * 0.12 << " s";
+            EXPECT_GE(ticks * 20, 120) << "glide at " << row * songForm::rowSeconds << " s";
             int held = 1;
             while (s.at(row + held, ch).effect == music::tonePorta && s.at(row + held, ch).note == 0)
                 ++held;
-            EXPECT_GE(held * slidingTicks, ticks) << "glide at " << row * 0.12 << " s cut short";
+            EXPECT_GE(held * slidingTicks, ticks) << "glide at " << row * songForm::rowSeconds << " s cut short";
         }
     EXPECT_GE(glides, 10);
 }
@@ -625,7 +625,7 @@ TEST(Score, VibratoIsHeldOverTheNotesItColours)
             while (end < s.rows && s.at(end, ch).note == 0)
                 ++end;
             for (int r = row; r < end; ++r)
-                EXPECT_EQ(s.at(r, ch).effect, music::vibrato) << "the vibrato stops at " << r * 0.12 << " s";
+                EXPECT_EQ(s.at(r, ch).effect, music::vibrato) << "the vibrato stops at " << r * songForm::rowSeconds << " s";
             row = end - 1;
         }
     EXPECT_GE(coloured, 10);
@@ -643,9 +643,9 @@ TEST(Score, RollsRiseOnEveryRow)
         ++rolls;
         const int end = s.barStart[i] + bar.rows, first = end - 8; // a roll is the bar's last half at least
         for (int r = first; r < end; ++r) {
-            EXPECT_NE(s.at(r, music::chSnare).note, 0) << "no stroke at " << r * 0.12 << " s";
+            EXPECT_NE(s.at(r, music::chSnare).note, 0) << "no stroke at " << r * songForm::rowSeconds << " s";
             if (r > first) {
-                EXPECT_GE(s.at(r, music::chSnare).volume, s.at(r - 1, music::chSnare).volume) << r * 0.12 << " s";
+                EXPECT_GE(s.at(r, music::chSnare).volume, s.at(r - 1, music::chSnare).volume) << r * songForm::rowSeconds << " s";
             }
         }
         EXPECT_GT(s.at(end - 1, music::chSnare).volume, s.at(first, music::chSnare).volume);
@@ -661,7 +661,7 @@ TEST(Score, AMotifEarlyAndStopsInTheBand)
     int firstLead = 0;
     while (firstLead < s.rows && s.at(firstLead, music::chLead).note == 0)
         ++firstLead;
-    EXPECT_LT(firstLead * 0.12, 16.0);
+    EXPECT_LT(firstLead * songForm::rowSeconds, 16.0);
 
     auto parts = [](const music::Bar& b) {
         return (b.drums != music::Drums::none) + (b.hats != music::Hats::none) + (b.bassLevel > 0) + (b.arpLevel > 0) +
@@ -672,7 +672,7 @@ TEST(Score, AMotifEarlyAndStopsInTheBand)
     for (int start : s.barStart) {
         const music::Bar& b = *s.barOf[static_cast<std::size_t>(start)];
         if (previous != nullptr && parts(*previous) >= 5 && parts(b) <= 2) {
-            std::printf("a stop at %.2f s\n", start * 0.12);
+            std::printf("a stop at %.2f s\n", start * songForm::rowSeconds);
             ++stops;
         }
         previous = &b;

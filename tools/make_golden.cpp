@@ -1,7 +1,8 @@
 // Writes the golden frame tables the tests hold the picture to: FNV-1a digests
-// of each effect's palette and of every block of 100 frames, frames 0-2999,
-// and the low 32 bits of the digest state after each frame, so that a failing
-// block can name its first differing frame.
+// of each effect's palette and of every block of its first frames (how many,
+// and how blocked: tools/golden_layout.h), and the low 32 bits of the digest
+// state after each frame, so that a failing block can name its first
+// differing frame.
 //   make_golden DIGESTS.txt CHAIN.txt
 // Run it only when a change is meant to alter the picture, and say in the
 // commit which frames changed and why.
@@ -9,14 +10,15 @@
 #include "driver/show_table.h"
 #include "effects/draw_random.h"
 #include "tools/frame_digest.h"
+#include "tools/golden_layout.h"
 
 #include <cinttypes>
 #include <cstdio>
 
 namespace {
 
-constexpr long framesPerEffect = 3000;
-constexpr long blockFrames = 100;
+using golden::blockFrames;
+using golden::framesPerEffect;
 
 const char* const header =
     "# FNV-1a 64-bit digests (offset basis 0xcbf29ce484222325, prime 0x100000001b3) of effect frames.\n"
@@ -44,10 +46,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fputs(header, digests);
-    std::fputs("# Per block of 100 frames: the low 32 bits of the digest state after each of its frames;\n"
-               "# the last of a line is the low half of the block's digest.\n"
-               "# effect  first  states...\n",
-               chain);
+    std::fprintf(chain,
+                 "# Per block of %ld frames: the low 32 bits of the digest state after each of its frames;\n"
+                 "# the last of a line is the low half of the block's digest.\n"
+                 "# effect  first  states...\n",
+                 blockFrames);
     for (const Stage& stage : showTable) {
         randomState = 1;
         EffectFrames frames(stage.make());

@@ -65,45 +65,14 @@ using B = Bass;
 using A = Arp;
 using F = Fill;
 
-// A bar of the whole band, the lead over it.
-Bar band(const char* chord, const char* line, int leadShift, int leadLevel, D drums, H hats, int drumLevel, B bass,
-         int bassLevel, int padLevel, A arp, int arpLevel)
+// The strings alone, the motif, then the band joining bar by bar.
+Section opening()
 {
-    Bar b{chord};
-    b.lead = line;
-    b.leadShift = leadShift;
-    b.leadLevel = *line != '\0' ? leadLevel : 0;
-    b.drums = drums;
-    b.hats = hats;
-    b.drumLevel = drumLevel;
-    b.bass = bass;
-    b.bassLevel = bassLevel;
-    b.padLevel = padLevel;
-    b.arp = arp;
-    b.arpLevel = arpLevel;
-    return b;
-}
-
-template <typename Change> Bar with(Bar b, Change change)
-{
-    change(b);
-    return b;
-}
-
-std::vector<Section> buildArrangement()
-{
-    const char* const fourChords[4] = {"Am", "F", "C", "G"};
-    const char* const answerChords[4] = {"Dm", "Am", "E7", "Am"};
-    std::vector<Section> song;
-
-    // ---- opening: strings alone, the motif, then the band joins bar by bar
+    const char* const chords[17] = {"Am", "Am", "F", "F", "C", "C", "G", "G", "Am",
+                                    "Am", "F", "F", "Dm", "Dm", "E7", "E7", "E7"};
     std::vector<Bar> o;
-    const char* const openingChords[17] = {"Am", "Am", "F", "F", "C", "C", "G", "G", "Am",
-                                           "Am", "F", "F", "Dm", "Dm", "E7", "E7", "E7"};
     for (int bar = 0; bar < 17; ++bar) {
-        Bar b{openingChords[bar]};
-        b.padLevel = bar < 8 ? 46 : 54;
-        b.swell = bar == 0;
+        Bar b{.chord = chords[bar], .padLevel = bar < 8 ? 46 : 54, .swell = bar == 0};
         if (bar >= 3 && bar < 8) {
             b.arp = A::command;
             b.arpLevel = 36 + 3 * (bar - 3);
@@ -133,62 +102,61 @@ std::vector<Section> buildArrangement()
         }
         o.push_back(b);
     }
-    o.push_back(with(band("E7", "", 0, 0, D::drive, H::sixteenths, 56, B::octaves, 56, 52, A::sixteenths, 52), [](Bar& b) {
-        b.rows = 12;
-        b.fill = F::roll;
-        b.fillLevel = 62;
-    }));
-    song.push_back({"opening", o});
+    o.push_back({.chord = "E7", .drums = D::drive, .hats = H::sixteenths, .drumLevel = 56, .bass = B::octaves,
+                 .bassLevel = 56, .padLevel = 52, .arp = A::sixteenths, .arpLevel = 52, .fill = F::roll,
+                 .fillLevel = 62, .rows = 12});
+    return {"opening", o};
+}
 
-    // ---- theme: the band, the theme twice and its second half, a stop, a build
+// The band, the theme twice and its second half, a stop, a build.
+Section theme()
+{
+    const char* const chords[4] = {"Am", "F", "C", "G"};
     std::vector<Bar> t;
     for (int bar = 0; bar < 16; ++bar) {
-        const char* chord = fourChords[bar % 4];
         const char* line = bar < 4 ? "" : bar < 12 ? (bar == 11 ? themeAEnd : themeA[bar % 4]) : themeB[bar % 4];
-        const D drums = bar >= 4 && bar < 8 ? D::breakbeat : D::backbeat;
-        const H hats = bar < 8 ? H::eighths : bar < 12 ? H::offbeatOpen : H::sixteenths;
         const A arp = bar >= 12 ? A::command : A::sixteenths;
-        Bar b = band(chord, line, 0, 62, drums, hats, 60, B::walking, 60, bar < 4 ? 56 : 50, arp, bar >= 12 ? 60 : bar < 4 ? 58 : 54);
-        b.doubleLevel = bar >= 4 ? 48 : 0;
-        b.crash = bar % 4 == 0;
-        if (bar == 3) {
-            b.fill = F::toms;
-            b.fillLevel = 54;
-        }
-        t.push_back(b);
+        t.push_back({.chord = chords[bar % 4],
+                     .lead = line,
+                     .leadLevel = bar >= 4 ? 62 : 0,
+                     .doubleLevel = bar >= 4 ? 48 : 0,
+                     .drums = bar >= 4 && bar < 8 ? D::breakbeat : D::backbeat,
+                     .hats = bar < 8 ? H::eighths : bar < 12 ? H::offbeatOpen : H::sixteenths,
+                     .drumLevel = 60,
+                     .bass = B::walking,
+                     .bassLevel = 60,
+                     .padLevel = bar < 4 ? 56 : 50,
+                     .arp = arp,
+                     .arpLevel = bar >= 12 ? 60 : bar < 4 ? 58 : 54,
+                     .fill = bar == 3 ? F::toms : F::none,
+                     .fillLevel = bar == 3 ? 54 : 0,
+                     .crash = bar % 4 == 0});
     }
-    t.push_back(with(Bar{"Am"}, [](Bar& b) { // the stop: strings and the arpeggio alone
-        b.padLevel = 46;
-        b.arp = A::command;
-        b.arpLevel = 57;
-    }));
-    t.push_back(band("F", "", 0, 0, D::halfTime, H::eighths, 59, B::roots, 59, 43, A::sixteenths, 40));
-    t.push_back(with(band("G", "", 0, 0, D::backbeat, H::sixteenths, 64, B::walking, 62, 43, A::sixteenths, 43),
-                     [](Bar& b) {
-                         b.fill = F::roll;
-                         b.fillLevel = 64;
-                     }));
-    t.push_back(with(Bar{"G"}, [](Bar& b) {
-        b.rows = 12;
-        b.padLevel = 43;
-        b.bass = B::held;
-        b.bassLevel = 62;
-        b.fill = F::toms;
-        b.fillLevel = 64;
-    }));
-    song.push_back({"theme", t});
+    // The stop: strings and the arpeggio alone.
+    t.push_back({.chord = "Am", .padLevel = 46, .arp = A::command, .arpLevel = 57});
+    t.push_back({.chord = "F", .drums = D::halfTime, .hats = H::eighths, .drumLevel = 59, .bass = B::roots,
+                 .bassLevel = 59, .padLevel = 43, .arp = A::sixteenths, .arpLevel = 40});
+    t.push_back({.chord = "G", .drums = D::backbeat, .hats = H::sixteenths, .drumLevel = 64, .bass = B::walking,
+                 .bassLevel = 62, .padLevel = 43, .arp = A::sixteenths, .arpLevel = 43, .fill = F::roll,
+                 .fillLevel = 64});
+    t.push_back({.chord = "G", .bass = B::held, .bassLevel = 62, .padLevel = 43, .fill = F::toms, .fillLevel = 64,
+                 .rows = 12});
+    return {"theme", t};
+}
 
-    // ---- breakdown: the answer over strings, the drums coming back by halves
+// The answer over strings, the drums coming back by halves, then the build.
+Section breakdown()
+{
+    const char* const chords[4] = {"Dm", "Am", "E7", "Am"};
     std::vector<Bar> k;
     for (int bar = 0; bar < 16; ++bar) {
-        const char* chord = answerChords[bar % 4];
-        Bar b{chord};
-        b.padLevel = bar < 8 ? 32 : 54;
-        b.lead = bar >= 4 && bar < 8 ? answerB[bar % 4] : answer[bar % 4];
-        b.leadShift = bar >= 12 ? 12 : 0;
-        b.leadLevel = bar < 8 ? 32 : bar < 12 ? 60 : 40;
-        b.echoSweep = bar < 8;
-        b.crash = bar == 0 || bar == 8 || bar == 12;
+        Bar b{.chord = chords[bar % 4],
+              .lead = bar >= 4 && bar < 8 ? answerB[bar % 4] : answer[bar % 4],
+              .leadShift = bar >= 12 ? 12 : 0,
+              .leadLevel = bar < 8 ? 32 : bar < 12 ? 60 : 40,
+              .padLevel = bar < 8 ? 32 : 54,
+              .crash = bar == 0 || bar == 8 || bar == 12,
+              .echoSweep = bar < 8};
         if (bar >= 4) {
             b.hats = bar < 12 ? H::swung : H::eighths;
             b.drumLevel = bar < 8 ? 24 : bar < 12 ? 58 : 56;
@@ -203,32 +171,38 @@ std::vector<Section> buildArrangement()
         k.push_back(b);
     }
     // The build: the band a little back, then rising under a roll.
-    k.push_back(band("F", "", 0, 0, D::backbeat, H::eighths, 60, B::roots, 60, 58, A::sixteenths, 56));
-    k.push_back(with(band("G", "", 0, 0, D::drive, H::sixteenths, 64, B::octaves, 64, 60, A::sixteenths, 58),
-                     [](Bar& b) {
-                         b.fill = F::roll;
-                         b.fillLevel = 60;
-                     }));
-    k.push_back(with(band("E7", "", 0, 0, D::drive, H::sixteenths, 64, B::octaves, 64, 60, A::sixteenths, 58),
-                     [](Bar& b) {
-                         b.rows = 12;
-                         b.fill = F::roll;
-                         b.fillLevel = 64;
-                     }));
-    song.push_back({"breakdown", k});
+    k.push_back({.chord = "F", .drums = D::backbeat, .hats = H::eighths, .drumLevel = 60, .bass = B::roots,
+                 .bassLevel = 60, .padLevel = 58, .arp = A::sixteenths, .arpLevel = 56});
+    k.push_back({.chord = "G", .drums = D::drive, .hats = H::sixteenths, .drumLevel = 64, .bass = B::octaves,
+                 .bassLevel = 64, .padLevel = 60, .arp = A::sixteenths, .arpLevel = 58, .fill = F::roll,
+                 .fillLevel = 60});
+    k.push_back({.chord = "E7", .drums = D::drive, .hats = H::sixteenths, .drumLevel = 64, .bass = B::octaves,
+                 .bassLevel = 64, .padLevel = 60, .arp = A::sixteenths, .arpLevel = 58, .fill = F::roll,
+                 .fillLevel = 64, .rows = 12});
+    return {"breakdown", k};
+}
 
-    // ---- finale: the theme an octave up with the strings' counter-line, a
-    // stop on F#, the theme again a tone higher, a cadence into the last chord
-    std::vector<Bar> f;
+// The finale's first sixteen bars: the theme an octave up, the strings'
+// counter-line entering over a breath of the band.
+void finaleTheme(std::vector<Bar>& f)
+{
+    const char* const chords[4] = {"Am", "F", "C", "G"};
     for (int bar = 0; bar < 16; ++bar) {
-        const char* chord = fourChords[bar % 4];
-        const char* line = bar < 8 ? (bar == 7 ? themeAEnd : themeA[bar % 4]) : themeB[bar % 4];
-        const D drums = bar >= 4 && bar < 8 ? D::breakbeat : D::drive;
-        const H hats = bar >= 4 && bar < 8 ? H::sixteenths : H::offbeatOpen;
         const A arp = bar % 8 < 4 ? A::command : A::sixteenths;
-        Bar b = band(chord, line, 12, 64, drums, hats, 64, B::walking, 60, 62, arp, arp == A::command ? 62 : 56);
-        b.doubleLevel = 58;
-        b.crash = bar % 4 == 0;
+        Bar b{.chord = chords[bar % 4],
+              .lead = bar < 8 ? (bar == 7 ? themeAEnd : themeA[bar % 4]) : themeB[bar % 4],
+              .leadShift = 12,
+              .leadLevel = 64,
+              .doubleLevel = 58,
+              .drums = bar >= 4 && bar < 8 ? D::breakbeat : D::drive,
+              .hats = bar >= 4 && bar < 8 ? H::sixteenths : H::offbeatOpen,
+              .drumLevel = 64,
+              .bass = B::walking,
+              .bassLevel = 60,
+              .padLevel = 62,
+              .arp = arp,
+              .arpLevel = arp == A::command ? 62 : 56,
+              .crash = bar % 4 == 0};
         if (bar >= 8) {
             b.counter = counterLine[bar % 4];
             b.counterShift = 12;
@@ -251,53 +225,55 @@ std::vector<Section> buildArrangement()
         }
         f.push_back(b);
     }
-    f.push_back(with(Bar{"F#"}, [](Bar& b) { // the stop, a roll into the new key
-        b.padLevel = 51;
-        b.lead = "C#6 . . . . . . . . . . . . . . .";
-        b.leadLevel = 64;
-        b.fill = F::roll;
-        b.fillLevel = 64;
-    }));
+}
+
+// A stop on F#, the theme again a tone higher, a cadence into the last chord.
+Section finale()
+{
+    std::vector<Bar> f;
+    finaleTheme(f);
+    // The stop, a roll into the new key.
+    f.push_back({.chord = "F#", .lead = "C#6 . . . . . . . . . . . . . . .", .leadLevel = 64, .padLevel = 51,
+                 .fill = F::roll, .fillLevel = 64});
     const char* const keyOfB[4] = {"Bm", "G", "D", "A"};
     for (int bar = 0; bar < 7; ++bar) {
-        const char* line = bar < 4 ? themeA[bar] : themeB[bar - 4];
         const A arp = bar < 4 ? A::command : A::sixteenths;
-        Bar b = band(keyOfB[bar % 4], line, 14, 64, D::drive, H::offbeatOpen, 64, B::walking, 62, 62, arp, arp == A::command ? 64 : 58);
-        b.doubleLevel = 52;
-        b.counter = counterLine[bar % 4];
-        b.counterShift = 14;
-        b.counterLevel = 60;
-        b.crash = bar % 4 == 0;
-        f.push_back(b);
+        f.push_back({.chord = keyOfB[bar % 4],
+                     .lead = bar < 4 ? themeA[bar] : themeB[bar - 4],
+                     .leadShift = 14,
+                     .leadLevel = 64,
+                     .doubleLevel = 52,
+                     .drums = D::drive,
+                     .hats = H::offbeatOpen,
+                     .drumLevel = 64,
+                     .bass = B::walking,
+                     .bassLevel = 62,
+                     .padLevel = 62,
+                     .arp = arp,
+                     .arpLevel = arp == A::command ? 64 : 58,
+                     .counter = counterLine[bar % 4],
+                     .counterShift = 14,
+                     .counterLevel = 60,
+                     .crash = bar % 4 == 0});
     }
-    f.push_back(with(band("Em", "G6 . . . E6 . . . B5 . . . E6 . . .", 0, 64, D::backbeat, H::sixteenths, 64, B::roots, 62,
-                          52, A::sixteenths, 52),
-                     [](Bar& b) { b.doubleLevel = 48; }));
+    f.push_back({.chord = "Em", .lead = "G6 . . . E6 . . . B5 . . . E6 . . .", .leadLevel = 64, .doubleLevel = 48,
+                 .drums = D::backbeat, .hats = H::sixteenths, .drumLevel = 64, .bass = B::roots, .bassLevel = 62,
+                 .padLevel = 52, .arp = A::sixteenths, .arpLevel = 52});
     // The dominant held back under its roll, so that the hit lands on it.
-    f.push_back(with(band("F#", "F#6 . . . . . . . C#6 . . . A#5 . C#6 .", 0, 46, D::drive, H::sixteenths, 38, B::octaves,
-                          36, 30, A::sixteenths, 30),
-                     [](Bar& b) {
-                         b.doubleLevel = 30;
-                         b.fill = F::roll;
-                         b.fillLevel = 32;
-                     }));
-    f.push_back(with(Bar{"Bm"}, [](Bar& b) { // the final hit, dying away
-        b.rows = 36;
-        b.lead = "B5";
-        b.leadLevel = 64;
-        b.doubleLevel = 56;
-        b.padLevel = 59;
-        b.bass = B::held;
-        b.bassLevel = 64;
-        b.drumLevel = 64;
-        b.crash = true;
-        b.ringOut = true;
-    }));
-    song.push_back({"finale", f});
+    f.push_back({.chord = "F#", .lead = "F#6 . . . . . . . C#6 . . . A#5 . C#6 .", .leadLevel = 46, .doubleLevel = 30,
+                 .drums = D::drive, .hats = H::sixteenths, .drumLevel = 38, .bass = B::octaves, .bassLevel = 36,
+                 .padLevel = 30, .arp = A::sixteenths, .arpLevel = 30, .fill = F::roll, .fillLevel = 32});
+    // The final hit, dying away.
+    f.push_back({.chord = "Bm", .lead = "B5", .leadLevel = 64, .doubleLevel = 56, .drumLevel = 64, .bass = B::held,
+                 .bassLevel = 64, .padLevel = 59, .crash = true, .rows = 36, .ringOut = true});
+    return {"finale", f};
+}
 
-    // ---- ending: all let go, then silence before the song starts again
-    song.push_back({"ending", {with(Bar{"Bm"}, [](Bar& b) { b.rows = 64; })}});
-    return song;
+std::vector<Section> buildArrangement()
+{
+    // The ending: all let go, then silence before the song starts again.
+    const Section ending{"ending", {Bar{.chord = "Bm", .rows = 64}}};
+    return {opening(), theme(), breakdown(), finale(), ending};
 }
 
 // ---- notes and chords -------------------------------------------------------------
