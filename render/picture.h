@@ -1,4 +1,5 @@
 #pragma once
+#include "assets/embedded.h" // the pictures built into the program
 #include "platform/console/frame.h"
 
 #include <array>
@@ -19,8 +20,3 @@ std::uint32_t sharedPaletteEntry(int index);
 // false, reading nothing, for a picture too short to hold a header and a palette.
 bool decodePicture(int length, std::uint8_t* destination, const std::uint8_t* picture, int pictureSize);
 
-// The pictures built into the program.
-extern const unsigned char credits_picture[];
-extern const std::size_t credits_pictureSize;
-extern const unsigned char texture_picture[];
-extern const std::size_t texture_pictureSize;

@@ -1,5 +1,6 @@
 #include "platform/sdl/display.h"
 
+#include "assets/embedded.h"
 #include "platform/console/error.h"
 #include "platform/console/frame.h"
 #include "platform/console/scaling.h"
@@ -16,10 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-// The window's icon, 64x64 0xAARRGGBB, from the project's artwork (tools/make_icon).
-extern const unsigned char window_icon[];
-extern const std::size_t window_iconSize;
 
 namespace sdl {
 
