@@ -1,5 +1,7 @@
 #include "driver/options.h"
 #include "driver/show.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/display.h"
 #include "platform/sdl/notice.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/sound/page_sound.h"
@@ -33,8 +35,11 @@ int main(int argc, char** argv)
         break;
     }
     ShowPlatform platform;
+    platform.display = sdl::makeDisplay;
 #ifdef __EMSCRIPTEN__
     platform.sound = midas::makePageSound; // the page's sound worklet, not SDL's main-thread audio
+#else
+    platform.sound = sdl::makeLiveSound;
 #endif
     if (!line.sound)
         platform.sound = midas::makeSilentSound;

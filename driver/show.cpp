@@ -4,6 +4,7 @@
 #include "platform/console/ptc.h"
 #include "platform/sdl/notice.h"
 #include "platform/sound/midas.h"
+#include "platform/system/title.h"
 #include "render/picture.h"
 
 #include <cstdio>
@@ -87,7 +88,7 @@ bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::s
         auto surface = std::make_unique<ptc::Surface>(frameWidth, frameHeight, *format);
         if (options.windowed)
             console->option("windowed output");
-        console->open("Zantor - Norix 1999", frameWidth, frameHeight, *format, 0);
+        console->open(os::showTitle, frameWidth, frameHeight, *format, 0);
         for (auto& effect : effects)
             effect->setupPalette();
         timer->start();

@@ -2,8 +2,6 @@
 #include "driver/show_table.h"
 #include "platform/console/clock.h"
 #include "platform/console/display.h"
-#include "platform/sdl/audio.h"
-#include "platform/sdl/display.h"
 #include "platform/sound/sound_backend.h"
 
 #include <functional>
@@ -15,12 +13,12 @@ struct ShowOptions {
     bool windowed = false;
 };
 
-// What the show runs on: the screen, the sound card and the machine's clock,
-// unless others are handed in (a recording display, a scripted or silent
-// sound, a virtual clock).
+// What the show runs on, chosen by whoever runs it: the programs hand in the
+// screen and the sound card (SDL's, in main), the capture and the tests their
+// own (a recording display, a scripted or silent sound, a virtual clock).
 struct ShowPlatform {
-    std::function<std::unique_ptr<ptc::Display>()> display = sdl::makeDisplay;
-    std::function<std::unique_ptr<midas::SoundBackend>()> sound = sdl::makeLiveSound;
+    std::function<std::unique_ptr<ptc::Display>()> display;
+    std::function<std::unique_ptr<midas::SoundBackend>()> sound;
     ptc::Clock* clock = &ptc::steadyClock();
     // Told the sound library's message when a sound failure ends the show;
     // unset, it is printed on standard output as the show always has.
@@ -29,5 +27,5 @@ struct ShowPlatform {
 
 // Plays the whole show, stage after stage; returns the process exit code:
 // 0 after the show or Escape, 1 after a sound or console failure.
-int runShow(const ShowOptions& options, const ShowPlatform& platform = {},
+int runShow(const ShowOptions& options, const ShowPlatform& platform,
             std::span<const Stage> stages = showTable);

@@ -1,5 +1,7 @@
 #include "platform/sdl/notice.h"
 
+#include "platform/system/title.h"
+
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #ifdef _WIN32
@@ -10,7 +12,6 @@ namespace sdl {
 
 namespace {
 bool inBoxes = false;
-constexpr const char* boxTitle = "Zantor - Norix 1999";
 
 #ifdef _WIN32
 
@@ -34,7 +35,7 @@ void showNoticesInMessageBoxes(bool show) { inBoxes = show; }
 void notify(const std::string& message)
 {
     if (inBoxes)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, boxTitle, message.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, os::showTitle, message.c_str(), nullptr);
 }
 
 bool showText(std::FILE* stream, const std::string& text)
@@ -42,7 +43,7 @@ bool showText(std::FILE* stream, const std::string& text)
 #ifdef _WIN32
     if (inBoxes && !reachesSomething(stream))
         return SDL_ShowSimpleMessageBox(stream == stdout ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR,
-                                        boxTitle, proportionalLayout(text).c_str(), nullptr) == 0;
+                                        os::showTitle, proportionalLayout(text).c_str(), nullptr) == 0;
 #endif
     const bool written = std::fputs(text.c_str(), stream) >= 0;
     return std::fflush(stream) == 0 && written;
