@@ -36,7 +36,8 @@ double measure(int outW, int outH, bool roundUp, bool across)
     const ptc::Scaling s = ptc::chooseScaling(outW, outH, 16384);
     const int stageW = roundUp ? s.stageW : frameWidth * std::max(1, s.pictureW / frameWidth);
     const int stageH = roundUp ? s.stageH : frameHeight * std::max(1, s.pictureH / frameHeight);
-    SDL_Texture* stage = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, stageW, stageH);
+    SDL_Texture* stage =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, stageW, stageH);
     SDL_SetTextureScaleMode(stage, SDL_ScaleModeLinear);
     SDL_SetRenderTarget(renderer, stage);
     SDL_RenderCopy(renderer, frame, nullptr, nullptr);
@@ -49,7 +50,8 @@ double measure(int outW, int outH, bool roundUp, bool across)
     SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.data(), outW * 4);
 
     auto grey = [&](int x, int y) {
-        const std::uint32_t v = shot[static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)] & 0xFFFFFF;
+        const std::uint32_t v =
+            shot[static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)] & 0xFFFFFF;
         return v != 0 && v != 0xFFFFFF;
     };
     int blended = 0;

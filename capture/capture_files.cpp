@@ -111,7 +111,8 @@ bool CaptureFiles::keepVideo(std::string& error)
     } else if (!os::renameWithoutReplacing(temporary_.c_str(), out_.c_str())) {
         if (errno == EEXIST) {
             // Someone's file appeared there meanwhile: theirs stays, and so does the video.
-            error = out_ + ": appeared while the capture ran and is left as it is (--force replaces it); the video is " +
+            error = out_ +
+                    ": appeared while the capture ran and is left as it is (--force replaces it); the video is " +
                     temporary_;
             temporary_.clear();
             lock_.release();
@@ -165,7 +166,8 @@ bool CaptureFiles::prepareFolder(const std::string& folder, bool force, std::str
         const std::string name = entry.path().filename().string();
         if (!force || !isFrameFileName(name) || entry.is_directory()) {
             error = folder + ": " +
-                    (force ? "holds " + name + ", which no capture wrote" : "not empty (--force replaces the frames there)");
+                    (force ? "holds " + name + ", which no capture wrote"
+                           : "not empty (--force replaces the frames there)");
             return false;
         }
         earlier.push_back(entry.path());

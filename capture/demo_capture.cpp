@@ -209,7 +209,8 @@ int main(int argc, char** argv)
     Request request = Request::capture;
     std::string error;
     if (!parse(argc, argv, options, request, error)) {
-        std::fprintf(stderr, "%s: %s\n%s", options.program.c_str(), error.c_str(), captureUsage(options.program).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", options.program.c_str(), error.c_str(),
+                     captureUsage(options.program).c_str());
         return 2;
     }
     if (request != Request::capture) {

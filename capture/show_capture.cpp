@@ -47,7 +47,8 @@ public:
 
     const std::uint32_t* draw(const std::uint8_t* indices, const std::uint32_t* palette)
     {
-        std::uint32_t* corner = pixels_.data() + static_cast<std::ptrdiff_t>(scaling_.pictureY) * width_ + scaling_.pictureX;
+        std::uint32_t* corner =
+            pixels_.data() + static_cast<std::ptrdiff_t>(scaling_.pictureY) * width_ + scaling_.pictureX;
         scaler_.scale(indices, palette, corner, width_ * static_cast<int>(sizeof(std::uint32_t)));
         return pixels_.data();
     }
@@ -360,8 +361,8 @@ public:
         if (progressShown_)
             std::fputs("\n", stderr); // ends the progress line
         if (interrupted) {
-            std::fprintf(stderr, "%s: interrupted after %.2f s of show; %s not written\n", options_.program.c_str(), clock.seconds(),
-                         (framesOnly() ? options_.framesDir : options_.out).c_str());
+            std::fprintf(stderr, "%s: interrupted after %.2f s of show; %s not written\n", options_.program.c_str(),
+                         clock.seconds(), (framesOnly() ? options_.framesDir : options_.out).c_str());
             return interruptedStatus;
         }
         if (!error.empty())
@@ -442,8 +443,9 @@ private:
             what = std::to_string(shown_) + " PNGs, " + listName + " and " + wavName + " in " + options_.framesDir;
         else if (opened_)
             what = options_.out + ", " + std::to_string(fs::file_size(options_.out, ec)) + " bytes";
-        std::fprintf(stderr, "%s: %ld frames, %.2f s of show in %.1f s (%.1fx real time): %s\n", options_.program.c_str(), shown_,
-                     clock.seconds(), wall, wall > 0 ? clock.seconds() / wall : 0.0, what.c_str());
+        std::fprintf(stderr, "%s: %ld frames, %.2f s of show in %.1f s (%.1fx real time): %s\n",
+                     options_.program.c_str(), shown_, clock.seconds(), wall, wall > 0 ? clock.seconds() / wall : 0.0,
+                     what.c_str());
     }
 
     CaptureOptions options_;

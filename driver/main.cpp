@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     const CommandLine line = parseCommandLine(argc, argv, ZANTOR_WINDOWED != 0);
     if (line.desktop)
         sdl::showNoticesInMessageBoxes(true);
-    const std::string name = os::programName(argc > 0 ? argv[0] : nullptr, ZANTOR_WINDOWED != 0 ? "demo_windowed" : "demo");
+    const std::string name =
+        os::programName(argc > 0 ? argv[0] : nullptr, ZANTOR_WINDOWED != 0 ? "demo_windowed" : "demo");
     const char* program = name.c_str();
     switch (line.action) {
     case CommandLine::Action::help:

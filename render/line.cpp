@@ -36,7 +36,8 @@ bool clipRows(Segment& s)
         s.ay = 0;
     }
     if (s.by > lastRow) {
-        s.bx = truncate(static_cast<double>(s.ax) + product(s.bx - s.ax, lastRow - s.ay) / static_cast<double>(s.by - s.ay));
+        s.bx = truncate(static_cast<double>(s.ax) +
+                        product(s.bx - s.ax, lastRow - s.ay) / static_cast<double>(s.by - s.ay));
         s.by = lastRow;
     }
     return true;
@@ -68,7 +69,8 @@ bool clipColumns(Segment& s)
             s.ax = 0;
         }
         if (s.bx > lastColumn) {
-            s.by = truncate(static_cast<double>(s.ay) + product(s.by - s.ay, lastColumn - s.ax) / static_cast<double>(s.bx - s.ax));
+            s.by = truncate(static_cast<double>(s.ay) +
+                            product(s.by - s.ay, lastColumn - s.ax) / static_cast<double>(s.bx - s.ax));
             s.bx = lastColumn;
         }
     }

@@ -14,8 +14,8 @@ constexpr std::int64_t paletteBytes = 768;
 std::uint32_t sharedPaletteEntry(int index)
 {
     const auto at = static_cast<std::size_t>(3 * index);
-    return static_cast<std::uint32_t>(SharedPalette[at]) << 16 | static_cast<std::uint32_t>(SharedPalette[at + 1]) << 8 |
-           SharedPalette[at + 2];
+    return static_cast<std::uint32_t>(SharedPalette[at]) << 16 |
+           static_cast<std::uint32_t>(SharedPalette[at + 1]) << 8 | SharedPalette[at + 2];
 }
 
 bool decodePicture(int length, std::uint8_t* destination, const std::uint8_t* picture, int pictureSize)

@@ -25,8 +25,9 @@ void* allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_
     if (counting)
         ++allocations;
     size = size == 0 ? 1 : size;
-    void* p = alignment <= alignof(std::max_align_t) ? std::malloc(size)
-                                                      : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    void* p = alignment <= alignof(std::max_align_t)
+                  ? std::malloc(size)
+                  : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
@@ -84,7 +85,9 @@ TEST(Allocation, EffectFramesAllocateNothing)
 
 TEST_F(ShowTest, TheShowLoopAllocatesNothingPerFrame)
 {
-    positionByFrame([](long shown) -> std::uint32_t { return shown < 300 ? 0 : shown < 600 ? 11 : shown < 900 ? 29 : 45; });
+    positionByFrame([](long shown) -> std::uint32_t {
+        return shown < 300 ? 0 : shown < 600 ? 11 : shown < 900 ? 29 : 45;
+    });
     headless::control().onUpdate = [](const std::uint8_t*, const std::uint32_t*) {
         counting = headless::control().updates >= 2 && headless::control().updates < 2000;
     };

@@ -83,8 +83,9 @@ Decoded decode(const std::string& path, const std::vector<std::size_t>& keep)
                 out.height = frame->height;
                 if (std::find(keep.begin(), keep.end(), out.videoMs.size() - 1) != keep.end()) {
                     toRgb = sws_getCachedContext(toRgb, frame->width, frame->height,
-                                                 static_cast<AVPixelFormat>(frame->format), frame->width,
-                                                 frame->height, AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+                                                 static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                                 AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr,
+                                                 nullptr, nullptr);
                     // As a player reads it: the matrix and range the stream is tagged with.
                     if (frame->colorspace == AVCOL_SPC_BT709) {
                         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
@@ -178,11 +179,14 @@ TEST_F(Capture, FramesTimesPixelsAndMusicAreTheShowsExactly)
     ASSERT_GT(fireFrames, 100u);
     ASSERT_LT(fireFrames, video.videoMs.size());
     const std::int64_t change = video.videoMs[fireFrames];
-    EXPECT_EQ(change, static_cast<std::int64_t>(25 * fireFrames)) << "the cube starts where the fire's next frame would";
-    EXPECT_NEAR(static_cast<double>(change) / 1000.0, order1, 0.025 + 1e-9) << "the stage changes with the song position";
+    EXPECT_EQ(change, static_cast<std::int64_t>(25 * fireFrames))
+        << "the cube starts where the fire's next frame would";
+    EXPECT_NEAR(static_cast<double>(change) / 1000.0, order1, 0.025 + 1e-9)
+        << "the stage changes with the song position";
     for (std::size_t k = fireFrames; k < video.videoMs.size(); ++k)
         ASSERT_EQ(video.videoMs[k], change + static_cast<std::int64_t>(37 * (k - fireFrames))) << "frame " << k;
-    EXPECT_NEAR(static_cast<double>(video.videoMs.back()) / 1000.0, order2, 0.037 + 1e-9) << "the show ends with the song position";
+    EXPECT_NEAR(static_cast<double>(video.videoMs.back()) / 1000.0, order2, 0.037 + 1e-9)
+        << "the show ends with the song position";
 
     // Frames scaled back down (the middle of each 5x6 block) are the effects' own.
     ASSERT_EQ(video.pictures.size(), 5u);
@@ -504,7 +508,8 @@ TEST_F(Capture, FramesGoOnlyIntoAFolderOfTheirOwn)
     options.force = true;
     testing::internal::CaptureStderr();
     EXPECT_EQ(capture(options, tinyShow()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo_capture: frames: holds notes.txt, which no capture wrote\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo_capture: frames: holds notes.txt, which no capture wrote\n");
     EXPECT_EQ(textOf("frames/notes.txt"), "mine");
 
     fs::remove("frames/notes.txt");
@@ -544,7 +549,8 @@ TEST_F(Capture, AnOutputInUseByAnotherCaptureIsRefused)
     ASSERT_TRUE(first.tryLock("x.mkv.part"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(capture(options, tinyShow()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo_capture: x.mkv: being written by another capture (x.mkv.part)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo_capture: x.mkv: being written by another capture (x.mkv.part)\n");
     EXPECT_EQ(textOf("x.mkv.part"), "the first capture's");
     EXPECT_FALSE(fs::exists("x.mkv"));
 }
@@ -636,7 +642,8 @@ TEST_P(EndlessSong, IsRefusedBeforeTheFirstFrame)
     stages[1].threshold = 3;
     testing::internal::CaptureStderr();
     EXPECT_EQ(capture(options, stages), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("demo_capture: zantor.xm: ") + GetParam().error + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("demo_capture: zantor.xm: ") + GetParam().error + "\n");
     EXPECT_EQ(out, "");
     EXPECT_FALSE(fs::exists("x.mkv"));
     EXPECT_FALSE(fs::exists("x.mkv.part"));
@@ -797,7 +804,8 @@ Probe probe(const std::string& path)
     avformat_find_stream_info(format, nullptr);
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* st = format->streams[i];
-        const double start = st->start_time == AV_NOPTS_VALUE ? -1 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
+        const double start =
+            st->start_time == AV_NOPTS_VALUE ? -1 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
         if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             p.rate = st->r_frame_rate;
             p.averageRate = st->avg_frame_rate;
@@ -885,7 +893,8 @@ TEST_F(Capture, TheUploadPresetIsWhatAViewersPlayerExpects)
                         flat = at((x & ~1) + dx, (y & ~1) + dy) == want;
                 if (!flat)
                     continue;
-                const std::uint8_t* px = rgb + (static_cast<std::size_t>(y) * 1920 + 240 + static_cast<std::size_t>(x)) * 3;
+                const std::uint8_t* px =
+                    rgb + (static_cast<std::size_t>(y) * 1920 + 240 + static_cast<std::size_t>(x)) * 3;
                 int largest = 0;
                 for (std::size_t ch = 0; ch < 3; ++ch) {
                     const int e = px[ch] - static_cast<int>(want >> (16 - 8 * ch) & 0xFF);
@@ -909,7 +918,9 @@ TEST_F(Capture, TheUploadPresetIsWhatAViewersPlayerExpects)
         for (const int ox : {0, 239, 1680, 1919})
             for (const int oy : {0, 540, 1079})
                 for (int ch = 0; ch < 3; ++ch)
-                    EXPECT_LE(rgb[(static_cast<std::size_t>(oy) * 1920 + static_cast<std::size_t>(ox)) * 3 + static_cast<std::size_t>(ch)], 3)
+                    EXPECT_LE(rgb[(static_cast<std::size_t>(oy) * 1920 + static_cast<std::size_t>(ox)) * 3 +
+                                  static_cast<std::size_t>(ch)],
+                              3)
                         << "bar at " << ox << "," << oy;
     }
 }

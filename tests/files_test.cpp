@@ -105,9 +105,10 @@ TEST(PicturesFolder, TheDesktopsListReadAsItsToolReadsIt)
         const char* folder;
     } cases[] = {
         {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/u/Bilder"},
-        {"# XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR=\"/srv/pics\"", "/srv/pics"},
+        {"# XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR=\"/srv/pics\"",
+         "/srv/pics"},
         {"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "/home/u/B"},
-        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},   // the home folder itself is no pictures folder
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""}, // the home folder itself is no pictures folder
         {"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
         {"XDG_PICTURES_DIR=\"relative\"\n", ""},
         {"XDG_PICTURES_DIR=\"$HOME/unclosed\n", ""},

@@ -61,7 +61,8 @@ std::string faultOf(const std::vector<std::uint8_t>& m)
 bool playerSounds(const std::vector<std::uint8_t>& m)
 {
     TempFolder folder;
-    std::ofstream("m.xm", std::ios::binary).write(reinterpret_cast<const char*>(m.data()), static_cast<std::streamsize>(m.size()));
+    std::ofstream("m.xm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(m.data()), static_cast<std::streamsize>(m.size()));
     std::vector<float> stereo;
     std::string error;
     if (!midas::renderModule("m.xm", 48000, stereo, error))

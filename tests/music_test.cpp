@@ -49,7 +49,8 @@ TEST(Music, SectionsBeginWhereTheShowTableMovesOn)
     const midas::ModuleTiming t = timing();
     ASSERT_EQ(t.orders, songForm::firstOrder(songForm::sections.size()));
     for (std::size_t i = 0; i < songForm::sections.size(); ++i)
-        EXPECT_NEAR(t.orderStart[static_cast<std::size_t>(songForm::firstOrder(i))], songForm::firstRow(i) * songForm::rowSeconds, 0.001)
+        EXPECT_NEAR(t.orderStart[static_cast<std::size_t>(songForm::firstOrder(i))],
+                    songForm::firstRow(i) * songForm::rowSeconds, 0.001)
             << songForm::sections[i].name;
 }
 
@@ -294,7 +295,8 @@ TEST(Music, StoredSmallWithoutChangingWhatIsHeard)
     for (std::size_t i = 0; i < a.size(); ++i) {
         const double difference = 10 * std::log10(a[i] / b[i]);
         std::printf("%7.0f Hz: %+.2f dB\n", 31.25 * std::pow(2.0, static_cast<double>(i)), difference);
-        EXPECT_LE(std::fabs(difference), 1.0) << "the octave at " << 31.25 * std::pow(2.0, static_cast<double>(i)) << " Hz";
+        EXPECT_LE(std::fabs(difference), 1.0)
+            << "the octave at " << 31.25 * std::pow(2.0, static_cast<double>(i)) << " Hz";
     }
 }
 
@@ -357,8 +359,10 @@ TEST(Music, SectionsHaveTheirOwnDynamics)
         int firstBar; // of the build; it runs to the section's end
     };
     for (const Build& b : {Build{"into the theme", 0, 14}, Build{"into the finale", 2, 16}}) {
-        const double start = barTime(b.section, b.firstBar), end = songForm::firstRow(b.section + 1) * songForm::rowSeconds;
-        const double first = lufs(start, start + 1.92), last = lufs(end - 1.92, end), target = lufs(end, end + 2 * 1.92);
+        const double start = barTime(b.section, b.firstBar),
+                     end = songForm::firstRow(b.section + 1) * songForm::rowSeconds;
+        const double first = lufs(start, start + 1.92), last = lufs(end - 1.92, end),
+                     target = lufs(end, end + 2 * 1.92);
         const double before = lufs(start - 2 * 1.92, start), build = lufs(start, end);
         std::printf("build %s: the two bars before %.2f, the build %.2f (its first bar %.2f, its last %.2f), "
                     "then %.2f LUFS\n",
@@ -451,7 +455,8 @@ std::vector<float> heldNote(const xm::Instrument& ins, std::uint8_t fx = 0, std:
     song.instruments.push_back(ins);
     const std::string path = testing::TempDir() + "zantor-held-" + std::to_string(getpid()) + ".xm";
     const std::vector<std::uint8_t> bytes = xm::write(song);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::vector<float> stereo;
     std::string error;
     EXPECT_TRUE(midas::renderModule(path, 48000, stereo, error)) << error;
@@ -625,7 +630,8 @@ TEST(Score, VibratoIsHeldOverTheNotesItColours)
             while (end < s.rows && s.at(end, ch).note == 0)
                 ++end;
             for (int r = row; r < end; ++r)
-                EXPECT_EQ(s.at(r, ch).effect, music::vibrato) << "the vibrato stops at " << r * songForm::rowSeconds << " s";
+                EXPECT_EQ(s.at(r, ch).effect, music::vibrato)
+                    << "the vibrato stops at " << r * songForm::rowSeconds << " s";
             row = end - 1;
         }
     EXPECT_GE(coloured, 10);
@@ -645,7 +651,8 @@ TEST(Score, RollsRiseOnEveryRow)
         for (int r = first; r < end; ++r) {
             EXPECT_NE(s.at(r, music::chSnare).note, 0) << "no stroke at " << r * songForm::rowSeconds << " s";
             if (r > first) {
-                EXPECT_GE(s.at(r, music::chSnare).volume, s.at(r - 1, music::chSnare).volume) << r * songForm::rowSeconds << " s";
+                EXPECT_GE(s.at(r, music::chSnare).volume, s.at(r - 1, music::chSnare).volume)
+                    << r * songForm::rowSeconds << " s";
             }
         }
         EXPECT_GT(s.at(end - 1, music::chSnare).volume, s.at(first, music::chSnare).volume);
@@ -749,8 +756,10 @@ TEST(Music, SamplesHaveNoOffsetAndNeitherEndsNorLoopsClick)
         } else { // the loop's seam no steeper than the steepest step inside it, to the sample's resolution
             int steepest = 0;
             for (int i = s.loopStart + 1; i < s.loopEnd; ++i)
-                steepest = std::max(steepest, std::abs(s.data[static_cast<std::size_t>(i)] - s.data[static_cast<std::size_t>(i - 1)]));
-            const int seam = std::abs(s.data[static_cast<std::size_t>(s.loopStart)] - s.data[static_cast<std::size_t>(s.loopEnd - 1)]);
+                steepest = std::max(
+                    steepest, std::abs(s.data[static_cast<std::size_t>(i)] - s.data[static_cast<std::size_t>(i - 1)]));
+            const int seam = std::abs(s.data[static_cast<std::size_t>(s.loopStart)] -
+                                      s.data[static_cast<std::size_t>(s.loopEnd - 1)]);
             EXPECT_LE(seam, steepest + (s.quantum > 1 ? s.quantum : 0)) << s.name << "'s loop clicks";
         }
     }
@@ -839,8 +848,8 @@ TEST(Music, ASecondPlayerAgreesOnOrdersAndTimes)
     xmp_release_module(xmp);
     xmp_free_context(xmp);
     for (int order : {11, 29, 45, 61}) {
-        std::printf("order %d: libopenmpt %.3f s, libxmp %.3f s\n", order, t.orderStart[static_cast<std::size_t>(order)],
-                    firstSeen[static_cast<std::size_t>(order)]);
+        std::printf("order %d: libopenmpt %.3f s, libxmp %.3f s\n", order,
+                    t.orderStart[static_cast<std::size_t>(order)], firstSeen[static_cast<std::size_t>(order)]);
         EXPECT_NEAR(firstSeen[static_cast<std::size_t>(order)], t.orderStart[static_cast<std::size_t>(order)], 0.050)
             << "order " << order;
     }

@@ -160,7 +160,8 @@ std::vector<std::pair<int, int>> sorted(SceneEffect& scene, const std::vector<st
     m.sortList[0] = DepthEntry{-1, INT_MIN};     // neighbours that must never be read or moved
     m.sortList[n + 1] = DepthEntry{-2, INT_MIN};
     for (int i = 0; i < n; ++i)
-        m.sortList[i + 1] = DepthEntry{entries[static_cast<std::size_t>(i)].first, entries[static_cast<std::size_t>(i)].second};
+        m.sortList[i + 1] =
+            DepthEntry{entries[static_cast<std::size_t>(i)].first, entries[static_cast<std::size_t>(i)].second};
     scene.depthSort(1, n, m);
     EXPECT_EQ(m.sortList[0].face, -1);
     EXPECT_EQ(m.sortList[n + 1].face, -2);

@@ -125,7 +125,8 @@ TEST(DrawSpan, Cases)
         Frame f = blankFrame();
         Effect::drawSpan(c.xa, c.xb, c.ca, c.cb, c.y, f.data());
         for (auto [x, colour] : c.expected)
-            EXPECT_EQ(f[static_cast<std::size_t>(c.y * 320 + x)], colour) << "span " << c.xa << ".." << c.xb << " x " << x;
+            EXPECT_EQ(f[static_cast<std::size_t>(c.y * 320 + x)], colour)
+                << "span " << c.xa << ".." << c.xb << " x " << x;
         for (const Pixel& p : litPixels(f))
             EXPECT_EQ(p.second, c.y);
     }

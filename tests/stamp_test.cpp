@@ -96,7 +96,8 @@ TEST_P(Stamps, AppearOnTheirFramesInTheirPlaces)
 
 INSTANTIATE_TEST_SUITE_P(EveryEffect, Stamps, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<StampCase>& row) {
-                             std::string name = std::string(row.param.effect) + "_frame" + std::to_string(row.param.frame);
+                             std::string name =
+                                 std::string(row.param.effect) + "_frame" + std::to_string(row.param.frame);
                              return name;
                          });
 

@@ -23,7 +23,8 @@ protected:
         texture = std::make_unique<std::uint8_t[]>(16384);
         for (int v = 0; v < 128; ++v)
             for (int u = 0; u < 128; ++u)
-                texture[static_cast<std::size_t>(u + 128 * v)] = static_cast<std::uint8_t>(v == 0 ? u + 1 : 129 + v / 2);
+                texture[static_cast<std::size_t>(u + 128 * v)] =
+                    static_cast<std::uint8_t>(v == 0 ? u + 1 : 129 + v / 2);
     }
 
     // A face with corners (x, y, u, v) wearing `faceTexture`.

@@ -97,7 +97,8 @@ TEST(Options, UsageInABoxKeepsEachOptionWithItsWords)
         {"  --desktop     started from the menu: a failure\n                is also shown\n",
          "--desktop\n\tstarted from the menu: a failure\n\tis also shown\n"},
         {"  --force, -y        replace it", "--force, -y\n\treplace it"},
-        {"While it plays: Escape ends the show,\nfull screen.\n", "While it plays: Escape ends the show,\nfull screen.\n"},
+        {"While it plays: Escape ends the show,\nfull screen.\n",
+         "While it plays: Escape ends the show,\nfull screen.\n"},
         {"\n\n", "\n\n"},
     };
     for (const auto& c : cases)

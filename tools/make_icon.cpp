@@ -154,7 +154,8 @@ int main(int argc, char** argv)
             std::string row(static_cast<std::size_t>(maskRow), '\0');
             for (int x = 0; x < size; ++x)
                 if (argb[static_cast<std::size_t>(y) * size + x] >> 24 == 0)
-                    row[static_cast<std::size_t>(x / 8)] = static_cast<char>(row[static_cast<std::size_t>(x / 8)] | (0x80 >> (x % 8)));
+                    row[static_cast<std::size_t>(x / 8)] =
+                        static_cast<char>(row[static_cast<std::size_t>(x / 8)] | (0x80 >> (x % 8)));
             bitmap += row;
         }
         images.push_back(bitmap);

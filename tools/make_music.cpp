@@ -64,7 +64,8 @@ xm::Sample trackerSample(const sf2::Note& n, std::uint8_t panning, int rootKey, 
             s.data.resize(shape.maxLength);
         const std::size_t fade = std::min(shape.fade, s.data.size());
         for (std::size_t i = 0; i < fade; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(3.14159265358979323846 * static_cast<double>(i) / static_cast<double>(fade));
+            const double w =
+                0.5 - 0.5 * std::cos(3.14159265358979323846 * static_cast<double>(i) / static_cast<double>(fade));
             auto& v = s.data[s.data.size() - 1 - i];
             v = static_cast<std::int16_t>(std::lround(v * w));
         }
@@ -144,7 +145,8 @@ xm::Instrument pitched(const sf2::SoundFont& font, const char* name, int program
     }
     // Notes outside the range take the nearest sample.
     for (int note = 1; note <= 96; ++note)
-        ins.keymap[static_cast<std::size_t>(note - 1)] = ins.keymap[static_cast<std::size_t>(std::clamp(note, low, high) - 1)];
+        ins.keymap[static_cast<std::size_t>(note - 1)] =
+            ins.keymap[static_cast<std::size_t>(std::clamp(note, low, high) - 1)];
     return ins;
 }
 
@@ -304,7 +306,8 @@ std::vector<xm::Instrument> instruments(const sf2::SoundFont& font, bool stored)
     // A struck bar: it rings and dies away (12 dB down after a second), no sustain.
     v.volumeEnvelope = envelope({{0, 64}, {4, 54}, {15, 38}, {50, 16}, {100, 7}, {160, 3}}, -1);
     v.fadeout = 2000;
-    xm::Instrument& l = at(music::lead) = pitched(font, "lead", 80, music::pitch("C4"), music::pitch("C7"), 128, {.evenOut = true});
+    xm::Instrument& l = at(music::lead) =
+        pitched(font, "lead", 80, music::pitch("C4"), music::pitch("C7"), 128, {.evenOut = true});
     l.volumeEnvelope = envelope({{0, 0}, {2, 64}, {20, 56}}, 2);
     l.fadeout = 1500;
     l.vibratoType = 0; // sine, fading in so that only held notes sing

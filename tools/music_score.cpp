@@ -406,8 +406,8 @@ public:
                 fx = panning;
                 param = place;
             }
-        s_.at(row, ch) = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(instrument), volume(mixed(ch, level)), fx,
-                          param};
+        s_.at(row, ch) = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(instrument),
+                          volume(mixed(ch, level)), fx, param};
     }
     void effect(int row, int ch, std::uint8_t fx, std::uint8_t param)
     {
@@ -518,7 +518,9 @@ private:
                 if (r % 2 == 0)
                     strike(row + r, chHat, hatNote, closedHat, offbeat ? l : l * 5 / 8);
                 break;
-            case H::sixteenths: strike(row + r, chHat, hatNote, closedHat, beat ? l * 7 / 8 : offbeat ? l * 3 / 4 : l / 2); break;
+            case H::sixteenths:
+                strike(row + r, chHat, hatNote, closedHat, beat ? l * 7 / 8 : offbeat ? l * 3 / 4 : l / 2);
+                break;
             case H::offbeatOpen:
                 if (offbeat)
                     strike(row + r, chHat, hatNote, openHat, l * 3 / 4);

@@ -15,14 +15,48 @@ constexpr int rowsPerBar = 16;
 constexpr int ticksPerRow = 6; // speed 6 at 125 BPM: a row is 0.12 s, a tick 20 ms
 
 // Instruments, 1-based as the module numbers them.
-enum Instrument : std::uint8_t { kick = 1, snare, closedHat, openHat, crash, tom, bass, strings, vibes, lead, instrumentCount };
+enum Instrument : std::uint8_t {
+    kick = 1,
+    snare,
+    closedHat,
+    openHat,
+    crash,
+    tom,
+    bass,
+    strings,
+    vibes,
+    lead,
+    instrumentCount
+};
 
-enum Channel { chKick, chSnare, chHat, chCrash, chTom, chBass, chPad1, chPad2, chPad3, chPad4, chArp, chLead, chEcho, chCounter, chDouble, channelCount };
+enum Channel {
+    chKick,
+    chSnare,
+    chHat,
+    chCrash,
+    chTom,
+    chBass,
+    chPad1,
+    chPad2,
+    chPad3,
+    chPad4,
+    chArp,
+    chLead,
+    chEcho,
+    chCounter,
+    chDouble,
+    channelCount
+};
 
 // Effect column commands used.
 enum Effect : std::uint8_t {
-    arpeggio = 0x0, tonePorta = 0x3, vibrato = 0x4, panning = 0x8, extended = 0xE,
-    panningSlide = 0x19, retrigger = 0x1B
+    arpeggio = 0x0,
+    tonePorta = 0x3,
+    vibrato = 0x4,
+    panning = 0x8,
+    extended = 0xE,
+    panningSlide = 0x19,
+    retrigger = 0x1B
 };
 constexpr std::uint8_t noteDelay = 0xD0; // E Dx: the note struck x ticks into its row
 
@@ -37,9 +71,9 @@ enum class Fill { none, roll, toms };
 
 // One bar of the arrangement. A level of 0 leaves the part out.
 struct Bar {
-    const char* chord;          // "Am", "E7", "F#": the harmony of the whole bar
-    const char* lead = "";      // a token a row: "A4" strike, "A4'" a passing note, "/A4" glide to A4, "." hold, "^" let go
-    int leadShift = 0;          // semitones added to the lead line
+    const char* chord;     // "Am", "E7", "F#": the harmony of the whole bar
+    const char* lead = ""; // a token a row: "A4" strike, "A4'" a passing note, "/A4" glide to A4, "." hold, "^" let go
+    int leadShift = 0;     // semitones added to the lead line
     int leadLevel = 0;          // 0..64
     int doubleLevel = 0;        // the lead doubled an octave below
     Drums drums = Drums::none;

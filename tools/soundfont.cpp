@@ -59,7 +59,8 @@ private:
             0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
         std::uint32_t w[64];
         for (int i = 0; i < 16; ++i)
-            w[i] = static_cast<std::uint32_t>(block_[4 * i]) << 24 | static_cast<std::uint32_t>(block_[4 * i + 1]) << 16 |
+            w[i] = static_cast<std::uint32_t>(block_[4 * i]) << 24 |
+                   static_cast<std::uint32_t>(block_[4 * i + 1]) << 16 |
                    static_cast<std::uint32_t>(block_[4 * i + 2]) << 8 | block_[4 * i + 3];
         for (int i = 16; i < 64; ++i) {
             const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
@@ -90,8 +91,22 @@ private:
 
 // Generator numbers.
 enum : std::uint16_t {
-    startOffset = 0, endOffset = 1, loopStartOffset = 2, loopEndOffset = 3, startCoarse = 4, endCoarse = 12,
-    instrument = 41, keyRange = 43, velocityRange = 44, loopStartCoarse = 45, loopEndCoarse = 50, coarseTune = 51, fineTune = 52, sampleId = 53, sampleModes = 54, rootKeyOverride = 58
+    startOffset = 0,
+    endOffset = 1,
+    loopStartOffset = 2,
+    loopEndOffset = 3,
+    startCoarse = 4,
+    endCoarse = 12,
+    instrument = 41,
+    keyRange = 43,
+    velocityRange = 44,
+    loopStartCoarse = 45,
+    loopEndCoarse = 50,
+    coarseTune = 51,
+    fineTune = 52,
+    sampleId = 53,
+    sampleModes = 54,
+    rootKeyOverride = 58
 };
 
 class Reader {
@@ -286,7 +301,8 @@ Note SoundFont::note(int bank, int program, int key) const
             const Zone& z = h.zones[i];
             bool holds = z.generators.back().op == terminal;
             for (const Generator& g : z.generators)
-                if ((g.op == keyRange && !inRange(g.amount, key)) || (g.op == velocityRange && !inRange(g.amount, velocity)))
+                if ((g.op == keyRange && !inRange(g.amount, key)) ||
+                    (g.op == velocityRange && !inRange(g.amount, velocity)))
                     holds = false;
             if (!holds)
                 continue;
@@ -332,7 +348,8 @@ Note SoundFont::build(const Found& pz, const Found& iz) const
 
     Note n;
     n.sampleName = s.name;
-    n.data.assign(samples_.begin() + static_cast<std::ptrdiff_t>(start), samples_.begin() + static_cast<std::ptrdiff_t>(end));
+    n.data.assign(samples_.begin() + static_cast<std::ptrdiff_t>(start),
+                  samples_.begin() + static_cast<std::ptrdiff_t>(end));
     const int modes = iz.values[sampleModes] & 3;
     n.looped = (modes == 1 || modes == 3) && loopStart >= start && loopEnd > loopStart && loopEnd <= end;
     if (n.looped) {

@@ -104,7 +104,10 @@ std::size_t ModulePlayer::render(int rate, std::size_t frames, std::int16_t* out
     return got;
 }
 
-std::uint32_t ModulePlayer::order() const { return static_cast<std::uint32_t>(std::max(0, module_->get_current_order())); }
+std::uint32_t ModulePlayer::order() const
+{
+    return static_cast<std::uint32_t>(std::max(0, module_->get_current_order()));
+}
 
 bool ModulePlayer::stalled(std::string& error) const
 {

@@ -86,7 +86,9 @@ public:
             if (!in_.has(at_, headerSize))
                 return false;
             // A header too short to hold the sample count reads as none.
-            const std::uint32_t samples = headerSize >= 29 ? in_.u16(at_ + 27) : headerSize == 28 ? in_.byte(at_ + 27) : 0;
+            const std::uint32_t samples = headerSize >= 29   ? in_.u16(at_ + 27)
+                                          : headerSize == 28 ? in_.byte(at_ + 27)
+                                                             : 0;
             at_ += headerSize;
             std::uint64_t dataBytes = 0;
             for (std::uint32_t s = 0; s < samples; ++s) {

@@ -176,8 +176,9 @@ std::string picturesFolder(std::string& error)
     // The desktop's own choice, as xdg-user-dir finds it (a German desktop's ~/Bilder).
     if (folder.empty() && home != nullptr && *home != '\0') {
         const char* config = std::getenv("XDG_CONFIG_HOME");
-        const std::string dirs = (config != nullptr && *config == '/' ? std::string(config) : std::string(home) + "/.config") +
-                                 "/user-dirs.dirs";
+        const std::string dirs =
+            (config != nullptr && *config == '/' ? std::string(config) : std::string(home) + "/.config") +
+            "/user-dirs.dirs";
         std::vector<char> text;
         std::string ignored;
         if (readRegularFile(dirs.c_str(), 64 * 1024, text, ignored)) {

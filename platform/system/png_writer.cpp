@@ -98,7 +98,8 @@ bool writeRgbaPng(const std::string& path, int width, int height, const std::uin
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height); ++i)
         for (const int shift : {16, 8, 0, 24})
             bytes.push_back(static_cast<std::uint8_t>(pixels[i] >> shift & 0xFF));
-    return writeFile(path, error, [&](std::FILE* file) { return encode(file, width, height, bytes.data(), nullptr, -1); });
+    return writeFile(path, error,
+                     [&](std::FILE* file) { return encode(file, width, height, bytes.data(), nullptr, -1); });
 }
 
 } // namespace os

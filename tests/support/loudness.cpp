@@ -10,7 +10,8 @@ namespace loudness {
 
 Measure measure(const std::vector<float>& stereo, int rate, double from, double to)
 {
-    ebur128_state* st = ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    ebur128_state* st =
+        ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
     if (st == nullptr)
         throw std::runtime_error("ebur128_init failed");
     const std::size_t frames = stereo.size() / 2;

@@ -53,7 +53,8 @@ bool renderModule(const std::string& path, int sampleRate, std::vector<float>& s
         return false;
     module->set_repeat_count(passes - 1);
     if (solo >= 0) {
-        auto* interactive = static_cast<openmpt::ext::interactive*>(module->get_interface(openmpt::ext::interactive_id));
+        auto* interactive =
+            static_cast<openmpt::ext::interactive*>(module->get_interface(openmpt::ext::interactive_id));
         for (int channel = 0; channel < module->get_num_channels(); ++channel)
             interactive->set_channel_mute_status(channel, channel != solo);
     }

@@ -21,7 +21,8 @@ void put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
 
 void append(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& m, std::size_t at, std::size_t bytes)
 {
-    out.insert(out.end(), m.begin() + static_cast<std::ptrdiff_t>(at), m.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+    out.insert(out.end(), m.begin() + static_cast<std::ptrdiff_t>(at),
+               m.begin() + static_cast<std::ptrdiff_t>(at + bytes));
 }
 
 } // namespace
