@@ -12,10 +12,10 @@ template <typename E> std::unique_ptr<Effect> make() { return std::make_unique<E
 } // namespace
 
 const std::array<Stage, 4> showTable{{
-    {"fire", make<FireEffect>, 0.025, 10, 0},
-    {"3D1", make<SceneEffect>, 0.025, 28, 0},
-    {"3D2", make<TexturedCubeEffect>, 0.037, 44, 0},
-    {"Plasma", make<PlasmaEffect>, 0.035, 60, 1500},
+    {FireEffect::stageName, make<FireEffect>, 0.025, 10, 0, &fireStamps},
+    {SceneEffect::stageName, make<SceneEffect>, 0.025, 28, 0, &sceneStamps},
+    {TexturedCubeEffect::stageName, make<TexturedCubeEffect>, 0.037, 44, 0, &cubeStamps},
+    {PlasmaEffect::stageName, make<PlasmaEffect>, 0.035, 60, 1500, &plasmaStamps},
 }};
 
 const Stage* findStage(const char* name)

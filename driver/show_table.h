@@ -1,4 +1,5 @@
 #pragma once
+#include "effects/credit_stamps.h"
 #include "render/effect.h"
 
 #include <array>
@@ -14,6 +15,7 @@ struct Stage {
     double framePeriod;      // seconds
     std::uint32_t threshold; // the stage ends once the song position is above this
     int frameCap;            // 0: no cap
+    const CreditStamps* stamps = nullptr; // the credits the effect stamps (none: a test's own stage)
 };
 
 extern const std::array<Stage, 4> showTable;

@@ -1,7 +1,5 @@
 #include "effects/credit_stamps.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr int forever = 0x7FFFFFFF;
@@ -39,17 +37,7 @@ constexpr TextStamp plasma[] = {
 
 } // namespace
 
-const std::array<CreditStamps, 4> creditStamps{{
-    {"fire", fire, 254},
-    {"3D1", scene, 1},
-    {"3D2", cube, 240},
-    {"Plasma", plasma, 128},
-}};
-
-const CreditStamps& creditStampsOf(const char* effect)
-{
-    for (const CreditStamps& row : creditStamps)
-        if (std::strcmp(row.effect, effect) == 0)
-            return row;
-    return creditStamps[0];
-}
+const CreditStamps fireStamps{fire, 254};
+const CreditStamps sceneStamps{scene, 1};
+const CreditStamps cubeStamps{cube, 240};
+const CreditStamps plasmaStamps{plasma, 128};

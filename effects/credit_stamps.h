@@ -1,21 +1,20 @@
 #pragma once
 // Which pieces of the credits sheet each effect stamps: their source
-// rectangles, where they go, on which frames and in which colour. This is
-// the one table of them: the effects stamp from it, the picture generator
-// checks its text against it and the tests read it.
+// rectangles, where they go, on which frames and in which colour. These are
+// the one table of them, a row for each effect: the effect stamps from its
+// row, the show table's stage carries it, and the picture generator and the
+// tests read the rows from there.
 #include "render/effect.h"
 
-#include <array>
 #include <cstdint>
 #include <span>
 
 struct CreditStamps {
-    const char* effect; // the effect's name
     std::span<const TextStamp> stamps;
     std::uint8_t colour;
 };
 
-extern const std::array<CreditStamps, 4> creditStamps;
-
-// The row of `effect` (one of the effects' names).
-const CreditStamps& creditStampsOf(const char* effect);
+extern const CreditStamps fireStamps;
+extern const CreditStamps sceneStamps;
+extern const CreditStamps cubeStamps;
+extern const CreditStamps plasmaStamps;

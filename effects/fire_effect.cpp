@@ -68,7 +68,7 @@ using Words8 = std::uint16_t __attribute__((vector_size(16)));
 
 FireEffect::FireEffect()
 {
-    setName("fire");
+    setName(stageName);
     frameCount = 0;
     for (int i = 0; i < blobCount; ++i) {
         const PathTable& p = pathTable[i];
@@ -175,8 +175,7 @@ void FireEffect::renderFrame()
         blobPosition(i, frameCount, x, y);
         addBlob(x, y);
     }
-    static const CreditStamps& stamps = creditStampsOf("fire");
-    stampActive(stamps.stamps, stamps.colour);
+    stampActive(fireStamps.stamps, fireStamps.colour);
     seedHeat();
     spreadHeat();
     std::memcpy(pixels + shownHeat, &heatCurrent[160][0], 40 * frameWidth);

@@ -9,6 +9,8 @@
 // credits stamped over it, and a heat-diffusion fire along the bottom 40 rows.
 class FireEffect : public Effect {
 public:
+    // Its name, and its stage's in the show table.
+    static constexpr const char* stageName = "fire";
     static constexpr int blobCount = 15;
     static constexpr int heatRows = 224;
 

@@ -22,7 +22,7 @@ void addPhase(std::int32_t& phase, std::int32_t delta)
 
 PlasmaEffect::PlasmaEffect()
 {
-    setName("Plasma");
+    setName(stageName);
     frameCount = 0;
     for (std::int32_t& p : plasmaPhase)
         p = 0;
@@ -144,7 +144,6 @@ void PlasmaEffect::renderFrame()
     cullAndLight(secondMesh);
     drawWireframe(secondMesh, 121);
 
-    static const CreditStamps& stamps = creditStampsOf("Plasma");
-    stampActive(stamps.stamps, stamps.colour);
+    stampActive(plasmaStamps.stamps, plasmaStamps.colour);
     ++frameCount;
 }

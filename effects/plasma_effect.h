@@ -7,6 +7,8 @@
 // as a wireframe turning over it, and the greetings stamped on top.
 class PlasmaEffect : public SceneEffect {
 public:
+    // Its name, and its stage's in the show table.
+    static constexpr const char* stageName = "Plasma";
     PlasmaEffect();
     void setupPalette() override;
     void renderFrame() override;

@@ -13,7 +13,7 @@ std::uint32_t packRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { retur
 
 SceneEffect::SceneEffect()
 {
-    setName("3D1");
+    setName(stageName);
     frameCount = 0;
     motionStep = 1;
     moveCount = 0;
@@ -57,8 +57,7 @@ void SceneEffect::renderFrame()
     drawShadedFaces(firstMesh);
     cullAndLight(secondMesh);
     drawShadedFaces(secondMesh);
-    static const CreditStamps& stamps = creditStampsOf("3D1");
-    stampActive(stamps.stamps, stamps.colour);
+    stampActive(sceneStamps.stamps, sceneStamps.colour);
 
     if (f % 30 == 0) {
         ++moveCount;

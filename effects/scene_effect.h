@@ -11,6 +11,8 @@
 // cube and the plasma build on.
 class SceneEffect : public Effect {
 public:
+    // Its name, and its stage's in the show table.
+    static constexpr const char* stageName = "3D1";
     static constexpr double systemPi = 3.1415192; // the demo's own value of pi
 
     SceneEffect();

@@ -19,7 +19,7 @@ constexpr std::int32_t cubeTexCoords[12][3][2] = {
 
 TexturedCubeEffect::TexturedCubeEffect()
 {
-    setName("3D2");
+    setName(stageName);
     frameCount = 0;
     motionStep = 1;
     moveCount = 0;
@@ -87,7 +87,6 @@ void TexturedCubeEffect::renderFrame()
         firstMesh.angleStep[0] = 2;
         firstMesh.angleStep[1] = 1;
     }
-    static const CreditStamps& stamps = creditStampsOf("3D2");
-    stampActive(stamps.stamps, stamps.colour);
+    stampActive(cubeStamps.stamps, cubeStamps.colour);
     ++frameCount;
 }

@@ -8,6 +8,8 @@
 // turning and swinging toward the viewer, with two credits pieces over it.
 class TexturedCubeEffect : public SceneEffect {
 public:
+    // Its name, and its stage's in the show table.
+    static constexpr const char* stageName = "3D2";
     TexturedCubeEffect();
     void setupPalette() override;
     void renderFrame() override;

@@ -1,4 +1,4 @@
-#include "effects/credit_stamps.h"
+#include "driver/show_table.h"
 #include "render/picture.h"
 
 #include "support/files.h"
@@ -126,8 +126,8 @@ struct Rect {
 std::vector<Rect> stampSources()
 {
     std::vector<Rect> rects;
-    for (const CreditStamps& row : creditStamps)
-        for (const TextStamp& s : row.stamps)
+    for (const Stage& stage : showTable)
+        for (const TextStamp& s : stage.stamps->stamps)
             rects.push_back(Rect{s.x0, s.y0, s.x1, s.y1});
     return rects;
 }

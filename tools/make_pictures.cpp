@@ -3,7 +3,7 @@
 // The credits picture holds every text piece the effects stamp, black (0) on
 // white (255), each inside its own source rectangle. The texture is a framed
 // emblem for the faces of the spinning cube.
-#include "effects/credit_stamps.h"
+#include "driver/show_table.h"
 #include "tools/asset_file.h"
 #include "tools/pcx_writer.h"
 
@@ -58,12 +58,12 @@ std::string stampFault()
     };
     for (const Piece& piece : pieces) {
         bool shown = false;
-        for (const CreditStamps& row : creditStamps)
-            for (const TextStamp& s : row.stamps) {
+        for (const Stage& stage : showTable)
+            for (const TextStamp& s : stage.stamps->stamps) {
                 if (inside(piece, s))
                     shown = true;
                 else if (!apart(piece, s))
-                    return std::string(piece.text) + " reaches into a " + row.effect + " stamp that does not show it";
+                    return std::string(piece.text) + " reaches into a " + stage.name + " stamp that does not show it";
             }
         if (!shown)
             return std::string(piece.text) + " lies inside no stamp";
