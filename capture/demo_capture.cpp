@@ -1,12 +1,13 @@
 // The whole show, exactly, to a video file with its sound: no display and no
 // sound device needed.
 #include "capture/show_capture.h"
+#include "driver/option_reader.h"
 #include "driver/options.h"
 #include "platform/sdl/notice.h"
 #include "platform/system/files.h"
 #include "platform/system/interrupt.h"
 
-#include <array>
+#include <initializer_list>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -85,99 +86,90 @@ enum class Request { capture, help, version };
 // Options that mean nothing together: the frames-only folder has no video
 // name, size, rate, codec, preset or span, --null writes nothing, and a preset
 // chooses the codec.
-constexpr std::array<std::array<const char*, 2>, 11> conflicts{{{"--out", "--frames-only"},
-                                                                {"--size", "--frames-only"},
-                                                                {"--codec", "--frames-only"},
-                                                                {"--fps", "--frames-only"},
-                                                                {"--preset", "--frames-only"},
-                                                                {"--from", "--frames-only"},
-                                                                {"--to", "--frames-only"},
-                                                                {"--null", "--frames-only"},
-                                                                {"--null", "--out"},
-                                                                {"--preset", "--codec"},
-                                                                {"--null", "--force"}}};
+constexpr OptionConflict conflicts[] = {
+    {"--out", "--frames-only"}, {"--size", "--frames-only"}, {"--codec", "--frames-only"},
+    {"--fps", "--frames-only"}, {"--preset", "--frames-only"}, {"--from", "--frames-only"},
+    {"--to", "--frames-only"},  {"--null", "--frames-only"}, {"--null", "--out"},
+    {"--preset", "--codec"},    {"--null", "--force"}};
+
+// A value of one of `choices`, else the option's words for it.
+auto oneOf(const char* option, std::initializer_list<const char*> choices, std::string& to)
+{
+    return [option, choices, &to](const std::string& value, std::string& why) {
+        for (const char* c : choices)
+            if (value == c) {
+                to = value;
+                return true;
+            }
+        why = std::string(option) + " '" + value + "': ";
+        for (const char* c : choices)
+            why += std::string(c) + (c == *(choices.end() - 1) ? "" : " or ");
+        return false;
+    };
+}
 
 // False with `error` naming what is wrong with the command line.
 bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::string& error)
 {
+    bool help = false, version = false;
+    std::string codec, preset;
+    const auto time = [](const char* option, double& to) {
+        return [option, &to](const std::string& value, std::string& why) {
+            if (parseTime(value, to))
+                return true;
+            why = std::string(option) + " '" + value + "': expected seconds (95, 95.5) or minutes and seconds (1:35)";
+            return false;
+        };
+    };
+    const Option options[] = {
+        {"--help", "-h", false, setting(help)},
+        {"--version", nullptr, false, setting(version)},
+        {"--out", nullptr, true,
+         [&o](const std::string& value, std::string& why) {
+             o.out = value;
+             if (value.empty())
+                 why = "--out needs a file name";
+             return !value.empty();
+         }},
+        {"--size", nullptr, true,
+         [&o](const std::string& value, std::string& why) {
+             if (parseSize(value, o.width, o.height))
+                 return true;
+             why = "--size '" + value + "': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320";
+             return false;
+         }},
+        {"--fps", nullptr, true,
+         [&o](const std::string& value, std::string& why) {
+             if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos ||
+                 std::stoi(value) < 1 || std::stoi(value) > 240) {
+                 why = "--fps '" + value + "': a whole number of frames a second, from 1 to 240";
+                 return false;
+             }
+             o.fps = std::stoi(value);
+             return true;
+         }},
+        {"--codec", nullptr, true, oneOf("--codec", {"lossless", "h264"}, codec)},
+        {"--preset", nullptr, true, oneOf("--preset", {"archive", "upload"}, preset)},
+        {"--from", nullptr, true, time("--from", o.from)},
+        {"--to", nullptr, true, time("--to", o.to)},
+        {"--frames-only", nullptr, true,
+         [&o](const std::string& value, std::string& why) {
+             o.framesDir = value;
+             if (value.empty())
+                 why = "--frames-only needs a folder";
+             return !value.empty();
+         }},
+        {"--null", nullptr, false, setting(o.nullSink)},
+        {"--force", "-y", false, setting(o.force)},
+        {"--quiet", nullptr, false, setting(o.quiet)},
+    };
     std::set<std::string> given;
-    bool upload = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        given.insert(arg == "-y" ? "--force" : arg);
-        for (const auto& [a, b] : conflicts)
-            if (given.count(a) > 0 && given.count(b) > 0) {
-                error = std::string("'") + a + "' and '" + b + "' cannot be given together";
-                return false;
-            }
-        const bool takesValue = arg == "--out" || arg == "--size" || arg == "--codec" || arg == "--frames-only" ||
-                                arg == "--fps" || arg == "--preset" || arg == "--from" || arg == "--to";
-        if (takesValue && i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        if (arg == "--help" || arg == "-h") {
-            request = Request::help;
-        } else if (arg == "--version") {
-            if (request == Request::capture)
-                request = Request::version;
-        } else if (arg == "--out") {
-            o.out = argv[++i];
-            if (o.out.empty()) {
-                error = "--out needs a file name";
-                return false;
-            }
-        } else if (arg == "--size") {
-            const std::string size = argv[++i];
-            if (!parseSize(size, o.width, o.height)) {
-                error = "--size '" + size + "': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320";
-                return false;
-            }
-        } else if (arg == "--fps") {
-            const std::string fps = argv[++i];
-            if (fps.empty() || fps.size() > 3 || fps.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(fps) < 1 || std::stoi(fps) > 240) {
-                error = "--fps '" + fps + "': a whole number of frames a second, from 1 to 240";
-                return false;
-            }
-            o.fps = std::stoi(fps);
-        } else if (arg == "--codec") {
-            const std::string codec = argv[++i];
-            if (codec != "lossless" && codec != "h264") {
-                error = "--codec '" + codec + "': lossless or h264";
-                return false;
-            }
-            o.picture = codec == "lossless" ? VideoWriter::Picture::lossless : VideoWriter::Picture::h264;
-        } else if (arg == "--preset") {
-            const std::string preset = argv[++i];
-            if (preset != "archive" && preset != "upload") {
-                error = "--preset '" + preset + "': archive or upload";
-                return false;
-            }
-            upload = preset == "upload";
-        } else if (arg == "--from" || arg == "--to") {
-            const std::string time = argv[++i];
-            if (!parseTime(time, arg == "--from" ? o.from : o.to)) {
-                error = arg + " '" + time + "': expected seconds (95, 95.5) or minutes and seconds (1:35)";
-                return false;
-            }
-        } else if (arg == "--frames-only") {
-            o.framesDir = argv[++i];
-            if (o.framesDir.empty()) {
-                error = "--frames-only needs a folder";
-                return false;
-            }
-        } else if (arg == "--null") {
-            o.nullSink = true;
-        } else if (arg == "--force" || arg == "-y") {
-            o.force = true;
-        } else if (arg == "--quiet") {
-            o.quiet = true;
-        } else {
-            error = "unknown argument '" + arg + "'";
-            return false;
-        }
-    }
+    if (!readOptions(argc, argv, options, conflicts, given, error))
+        return false;
+    request = help ? Request::help : version ? Request::version : Request::capture;
+    if (!codec.empty())
+        o.picture = codec == "lossless" ? VideoWriter::Picture::lossless : VideoWriter::Picture::h264;
+    const bool upload = preset == "upload";
     if (upload) {
         // What a video site expects, unless the command line says otherwise.
         o.picture = VideoWriter::Picture::upload;

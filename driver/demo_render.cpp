@@ -3,6 +3,7 @@
 //   demo_render --effect {fire|3D1|3D2|Plasma} --frames A-B --out DIR [--format raw|png]
 //   demo_render --sheet --out DIR      (the decoded credits sheet and texture as PNG)
 #include "driver/effect_frames.h"
+#include "driver/option_reader.h"
 #include "driver/options.h"
 #include "driver/show_table.h"
 #include "platform/console/ptc.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,45 +77,41 @@ bool parseFrames(const std::string& text, long& first, long& last, std::string& 
 // False with `error` naming what is wrong with the command line.
 bool parse(int argc, char** argv, Options& o, std::string& error)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (arg == "--sheet") {
-            o.sheet = true;
-        } else if (arg == "--force") {
-            o.force = true;
-        } else if ((arg == "--effect" || arg == "--frames" || arg == "--out" || arg == "--format") && !hasValue) {
-            error = arg + " needs a value";
-            return false;
-        } else if (arg == "--effect") {
-            o.effect = argv[++i];
-            if (findStage(o.effect.c_str()) == nullptr) {
-                error = "--effect '" + o.effect + "': no such effect (";
-                for (const Stage& stage : showTable)
-                    error += std::string(stage.name) + (&stage == &showTable.back() ? ")" : ", ");
-                return false;
-            }
-        } else if (arg == "--frames") {
-            if (!parseFrames(argv[++i], o.first, o.last, error))
-                return false;
-        } else if (arg == "--out") {
-            o.out = argv[++i];
-        } else if (arg == "--format") {
-            const std::string f = argv[++i];
-            if (f != "raw" && f != "png") {
-                error = "--format '" + f + "': raw or png";
-                return false;
-            }
-            o.png = f == "png";
-        } else {
-            error = "unknown argument '" + arg + "'";
-            return false;
-        }
-    }
+    const Option options[] = {
+        {"--help", "-h", false, setting(o.help)},
+        {"--version", nullptr, false, setting(o.version)},
+        {"--sheet", nullptr, false, setting(o.sheet)},
+        {"--force", nullptr, false, setting(o.force)},
+        {"--effect", nullptr, true,
+         [&o](const std::string& value, std::string& why) {
+             o.effect = value;
+             if (findStage(value.c_str()) != nullptr)
+                 return true;
+             why = "--effect '" + value + "': no such effect (";
+             for (const Stage& stage : showTable)
+                 why += std::string(stage.name) + (&stage == &showTable.back() ? ")" : ", ");
+             return false;
+         }},
+        {"--frames", nullptr, true,
+         [&o](const std::string& value, std::string& why) { return parseFrames(value, o.first, o.last, why); }},
+        {"--out", nullptr, true,
+         [&o](const std::string& value, std::string&) {
+             o.out = value;
+             return true;
+         }},
+        {"--format", nullptr, true,
+         [&o](const std::string& value, std::string& why) {
+             if (value != "raw" && value != "png") {
+                 why = "--format '" + value + "': raw or png";
+                 return false;
+             }
+             o.png = value == "png";
+             return true;
+         }},
+    };
+    std::set<std::string> given;
+    if (!readOptions(argc, argv, options, {}, given, error))
+        return false;
     if (o.help || o.version)
         return true;
     if (o.out.empty())

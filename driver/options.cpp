@@ -1,40 +1,32 @@
 #include "driver/options.h"
 
+#include "driver/option_reader.h"
 #include "platform/system/files.h"
 
-#include <cstring>
+#include <set>
 
 CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByDefault)
 {
     CommandLine line;
     line.windowed = windowedByDefault;
-    const char* placement = nullptr; // the first of --fullscreen and --window given
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            line.action = CommandLine::Action::help;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            if (line.action == CommandLine::Action::show)
-                line.action = CommandLine::Action::version;
-        } else if (std::strcmp(arg, "--fullscreen") == 0 || std::strcmp(arg, "--window") == 0) {
-            // Both at once has no meaning a viewer could rely on: refused, not guessed.
-            if (placement != nullptr && std::strcmp(placement, arg) != 0) {
-                line.action = CommandLine::Action::usageError;
-                line.error = std::string("'") + placement + "' and '" + arg + "' cannot be given together";
-                return line;
-            }
-            placement = arg;
-            line.windowed = std::strcmp(arg, "--window") == 0;
-        } else if (std::strcmp(arg, "--nosound") == 0) {
-            line.sound = false;
-        } else if (std::strcmp(arg, "--desktop") == 0) {
-            line.desktop = true;
-        } else {
-            line.action = CommandLine::Action::usageError;
-            line.error = std::string("unknown option '") + arg + "'";
-            return line;
-        }
-    }
+    bool help = false, version = false;
+    const Option options[] = {
+        {"--help", "-h", false, setting(help)},
+        {"--version", nullptr, false, setting(version)},
+        {"--fullscreen", nullptr, false, setting(line.windowed, false)},
+        {"--window", nullptr, false, setting(line.windowed, true)},
+        {"--nosound", nullptr, false, setting(line.sound, false)},
+        {"--desktop", nullptr, false, setting(line.desktop)},
+    };
+    // Both at once has no meaning a viewer could rely on: refused, not guessed.
+    const OptionConflict conflicts[] = {{"--fullscreen", "--window"}};
+    std::set<std::string> given;
+    if (!readOptions(argc, argv, options, conflicts, given, line.error))
+        line.action = CommandLine::Action::usageError;
+    else if (help)
+        line.action = CommandLine::Action::help;
+    else if (version)
+        line.action = CommandLine::Action::version;
     return line;
 }
 

@@ -33,7 +33,7 @@ done <<'CASES'
 --size 33x24|--size '33x24': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320
 --size 320x240x5|--size '320x240x5': expected WIDTHxHEIGHT, even, from 32x24 to 7680x4320
 --codec bogus|--codec 'bogus': lossless or h264
---|unknown argument '--'
+--|unknown option '--'
 --out|--out needs a value
 --null --frames-only fr|'--null' and '--frames-only' cannot be given together
 --frames-only fr --out a.mkv|'--out' and '--frames-only' cannot be given together

@@ -105,7 +105,7 @@ done <<EOF
 --effect fire --frames x --out $work/refused|--frames 'x': expected two frame numbers
 --effect fire --frames 0-1 --out $work/refused --format jpg|--format 'jpg': raw or png
 --effect fire --frames 0-99999 --out $work/refused|--frames 0-99999 would write 100000 files (6400 MB); at most 20000 frames
---effect fire --frames 0-1 --out $work/refused --bogus|unknown argument '--bogus'
+--effect fire --frames 0-1 --out $work/refused --bogus|unknown option '--bogus'
 --effect fire --frames 0-1 --out|--out needs a value
 EOF
 

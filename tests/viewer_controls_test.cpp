@@ -1,5 +1,6 @@
 // What the viewer controls: the command line, the window's size and scaling,
 // screenshots and the switch between full screen and a window.
+#include "driver/option_reader.h"
 #include "driver/options.h"
 #include "platform/sdl/notice.h"
 #include "platform/system/files.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +78,62 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{{"--nosound", "--bogus"}, false, Action::usageError, false, true},
                     OptionCase{{"zantor.xm"}, false, Action::usageError, false, true},
                     OptionCase{{"--help", "-x"}, false, Action::usageError, false, true}));
+
+// The one reader every program's command line goes through: its words for
+// each mistake, and what it takes as an option's value.
+struct ReadCase {
+    std::vector<const char*> arguments;
+    const char* error; // "" when read
+    const char* out;   // --out's value after reading
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    for (const char* a : c.arguments)
+        *out << a << " ";
+}
+
+class OptionReader : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(OptionReader, SaysTheSameWordsForTheSameMistakes)
+{
+    const ReadCase& c = GetParam();
+    std::string out;
+    bool quiet = false, null = false;
+    const Option options[] = {
+        {"--out", nullptr, true,
+         [&out](const std::string& value, std::string& why) {
+             out = value;
+             if (value == "bad")
+                 why = "--out 'bad': not a name";
+             return value != "bad";
+         }},
+        {"--quiet", "-q", false, setting(quiet)},
+        {"--null", nullptr, false, setting(null)},
+    };
+    const OptionConflict conflicts[] = {{"--null", "--out"}};
+    std::vector<const char*> argv{"program"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::set<std::string> given;
+    std::string error;
+    const bool read = readOptions(static_cast<int>(argv.size()), argv.data(), options, conflicts, given, error);
+    EXPECT_EQ(read, *c.error == '\0');
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionReader,
+    testing::Values(ReadCase{{"--out", "a.mkv", "-q"}, "", "a.mkv"},
+                    ReadCase{{"--bogus"}, "unknown option '--bogus'", ""},
+                    ReadCase{{"a.mkv"}, "unknown option 'a.mkv'", ""},
+                    ReadCase{{"--quiet", "--out"}, "--out needs a value", ""},
+                    ReadCase{{"--out", "bad"}, "--out 'bad': not a name", "bad"},
+                    ReadCase{{"--out", "a", "--null"}, "'--null' and '--out' cannot be given together", "a"},
+                    ReadCase{{"--null", "--out", "a"}, "'--null' and '--out' cannot be given together", ""},
+                    // A value is a value, even one spelt like an option.
+                    ReadCase{{"--out", "--null"}, "", "--null"},
+                    ReadCase{{"--out", "a", "--out", "b"}, "", "b"}));
 
 TEST(Options, UsageNamesEveryOptionTheProgramAndWhereTheMusicIsLookedFor)
 {

@@ -1,0 +1,29 @@
+#pragma once
+// Every program reads its command line through this one table-driven reader,
+// so the same mistake reads the same in each: "unknown option 'X'", "X needs
+// a value", "'A' and 'B' cannot be given together".
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+
+struct Option {
+    const char* name;            // "--out"
+    const char* alias = nullptr; // "-y", "-h"
+    bool takesValue = false;
+    // What the option does with its value ("" for one that takes none); false,
+    // with `error`, for a value it cannot take.
+    std::function<bool(const std::string& value, std::string& error)> take;
+};
+
+// Two options that mean nothing together, by name.
+using OptionConflict = std::pair<const char*, const char*>;
+
+// Reads argv[1..] in order against `options`; false, with `error`, at the
+// first mistake. The names of the options given so far are kept in `given`.
+bool readOptions(int argc, const char* const* argv, std::span<const Option> options,
+                 std::span<const OptionConflict> conflicts, std::set<std::string>& given, std::string& error);
+
+// A flag's action: sets `flag` and takes no value.
+std::function<bool(const std::string&, std::string&)> setting(bool& flag, bool value = true);
