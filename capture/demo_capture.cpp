@@ -108,6 +108,17 @@ auto oneOf(const char* option, std::initializer_list<const char*> choices, std::
     };
 }
 
+// A name of something to write, never empty.
+auto named(const char* whenEmpty, std::string& to)
+{
+    return [whenEmpty, &to](const std::string& value, std::string& why) {
+        to = value;
+        if (value.empty())
+            why = whenEmpty;
+        return !value.empty();
+    };
+}
+
 // False with `error` naming what is wrong with the command line.
 bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::string& error)
 {
@@ -124,13 +135,7 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
     const Option options[] = {
         {"--help", "-h", false, setting(help)},
         {"--version", nullptr, false, setting(version)},
-        {"--out", nullptr, true,
-         [&o](const std::string& value, std::string& why) {
-             o.out = value;
-             if (value.empty())
-                 why = "--out needs a file name";
-             return !value.empty();
-         }},
+        {"--out", nullptr, true, named("--out needs a file name", o.out)},
         {"--size", nullptr, true,
          [&o](const std::string& value, std::string& why) {
              if (parseSize(value, o.width, o.height))
@@ -152,13 +157,7 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
         {"--preset", nullptr, true, oneOf("--preset", {"archive", "upload"}, preset)},
         {"--from", nullptr, true, time("--from", o.from)},
         {"--to", nullptr, true, time("--to", o.to)},
-        {"--frames-only", nullptr, true,
-         [&o](const std::string& value, std::string& why) {
-             o.framesDir = value;
-             if (value.empty())
-                 why = "--frames-only needs a folder";
-             return !value.empty();
-         }},
+        {"--frames-only", nullptr, true, named("--frames-only needs a folder", o.framesDir)},
         {"--null", nullptr, false, setting(o.nullSink)},
         {"--force", "-y", false, setting(o.force)},
         {"--quiet", nullptr, false, setting(o.quiet)},

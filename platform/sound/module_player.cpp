@@ -76,6 +76,14 @@ void ModulePlayer::unload() { module_.reset(); }
 
 void ModulePlayer::undithered() { module_->ctl_set_integer("dither", 0); }
 
+bool ModulePlayer::loadUndithered(const char* fileName, std::string& error)
+{
+    if (!load(fileName, error))
+        return false;
+    undithered();
+    return true;
+}
+
 void ModulePlayer::start()
 {
     module_->set_position_order_row(0, 0);
@@ -133,13 +141,7 @@ public:
 
     bool open(std::string&) override { return true; }
 
-    bool load(const char* fileName, std::string& error) override
-    {
-        if (!player_.load(fileName, error))
-            return false;
-        player_.undithered();
-        return true;
-    }
+    bool load(const char* fileName, std::string& error) override { return player_.loadUndithered(fileName, error); }
 
     bool play(std::string& error) override
     {

@@ -49,6 +49,8 @@ public:
     void unload();
     // Without dither: the same samples on every run.
     void undithered();
+    // load, then undithered.
+    bool loadUndithered(const char* fileName, std::string& error);
     // From the first order's first row, the stall watch reset.
     void start();
     // Up to `frames` stereo frames at `rate` into `out`; how many there were

@@ -50,13 +50,7 @@ public:
         return true;
     }
 
-    bool load(const char* fileName, std::string& error) override
-    {
-        if (!player_.load(fileName, error))
-            return false;
-        player_.undithered();
-        return true;
-    }
+    bool load(const char* fileName, std::string& error) override { return player_.loadUndithered(fileName, error); }
 
     bool play(std::string& error) override
     {

@@ -17,11 +17,10 @@ int main(int argc, char** argv)
     }
     midas::ModulePlayer player;
     std::string error;
-    if (!player.load(argv[1], error)) {
+    if (!player.loadUndithered(argv[1], error)) {
         std::fprintf(stderr, "song_samples: %s\n", error.c_str());
         return 1;
     }
-    player.undithered();
     player.start();
     const auto frames = static_cast<std::size_t>(std::atof(argv[2]) * midas::liveSampleRate);
     std::vector<std::int16_t> block(2 * midas::blockFrames);
