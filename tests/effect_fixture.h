@@ -1,7 +1,8 @@
 #pragma once
-// A test fixture holding one effect, its palette set up and bound to a frame of
-// its own, as the driver would bind it.
+// A test fixture holding one effect, its palette set up, drawn as the show
+// draws it; the last frame drawn is kept in `frame`.
 
+#include "driver/effect_frames.h"
 #include "render/effect.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,24 @@ protected:
         bindFrame(*effect, frame.data());
     }
 
-    // Renders frames as the driver does, each on a cleared frame.
+    // Renders frames as the show does, each on a cleared surface through the
+    // one frame step; the last is copied into `frame`, which stays bound for
+    // the primitives a test calls itself.
     void render(int frames)
     {
         for (int i = 0; i < frames; ++i) {
-            std::fill(frame.begin(), frame.end(), 0);
-            effect->renderFrame();
+            surface.clear();
+            drawEffectFrame(*effect, surface);
         }
+        if (frames > 0)
+            std::copy_n(effect->pixels, frame.size(), frame.begin());
+        bindFrame(*effect, frame.data());
     }
 
     int at(int x, int y) const { return frame[static_cast<std::size_t>(y * 320 + x)]; }
 
     std::unique_ptr<E> effect;
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(64000, 0);
+    ptc::Format format{8};
+    ptc::Surface surface{frameWidth, frameHeight, format};
 };

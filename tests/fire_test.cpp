@@ -222,10 +222,13 @@ TEST_F(Fire, FilterAndBlobsMatchTheirDefinitionsForAnyBytes)
 TEST_F(Fire, FrameShowsTheHeatAndCarriesItUpward)
 {
     fire->setupPalette();
-    for (int f = 0; f < 60; ++f) {
-        std::fill(frame.begin(), frame.end(), 0);
-        fire->renderFrame();
+    ptc::Format format(8);
+    ptc::Surface surface(frameWidth, frameHeight, format);
+    for (int f = 0; f < 60; ++f) { // as the show draws them
+        surface.clear();
+        drawEffectFrame(*fire, surface);
     }
+    std::copy_n(fire->pixels, frame.size(), frame.begin());
     EXPECT_EQ(fire->frameCount, 60);
     for (int row = 160; row < 200; ++row)
         for (int x = 0; x < 320; ++x)

@@ -33,7 +33,7 @@ TEST_F(Plasma, PaletteRamps)
 
 TEST_F(Plasma, FirstFrame)
 {
-    effect->renderFrame();
+    render(1);
     EXPECT_EQ(effect->plasmaPhase[0], -2);
     EXPECT_EQ(effect->plasmaPhase[1], -5);
     EXPECT_EQ(effect->plasmaPhase[2], 3);
@@ -87,7 +87,7 @@ TEST_F(Plasma, SpeedSwingsAsATriangleWave)
         std::int32_t before = 0;
         while (effect->frameCount <= frameIndex) {
             before = effect->plasmaPhase[0];
-            effect->renderFrame();
+            render(1);
         }
         return effect->plasmaPhase[0] - before - 3;
     };
