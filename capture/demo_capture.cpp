@@ -7,7 +7,6 @@
 #include "platform/system/files.h"
 #include "platform/system/interrupt.h"
 
-#include <initializer_list>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -92,18 +91,15 @@ constexpr OptionConflict conflicts[] = {
     {"--to", "--frames-only"},  {"--null", "--frames-only"}, {"--null", "--out"},
     {"--preset", "--codec"},    {"--null", "--force"}};
 
-// A value of one of `choices`, else the option's words for it.
-auto oneOf(const char* option, std::initializer_list<const char*> choices, std::string& to)
+// A value that is `a` or `b`, else the option's words for it.
+auto oneOf(const char* option, const char* a, const char* b, std::string& to)
 {
-    return [option, choices, &to](const std::string& value, std::string& why) {
-        for (const char* c : choices)
-            if (value == c) {
-                to = value;
-                return true;
-            }
-        why = std::string(option) + " '" + value + "': ";
-        for (const char* c : choices)
-            why += std::string(c) + (c == *(choices.end() - 1) ? "" : " or ");
+    return [option, a, b, &to](const std::string& value, std::string& why) {
+        if (value == a || value == b) {
+            to = value;
+            return true;
+        }
+        why = std::string(option) + " '" + value + "': " + a + " or " + b;
         return false;
     };
 }
@@ -153,8 +149,8 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
              o.fps = std::stoi(value);
              return true;
          }},
-        {"--codec", nullptr, true, oneOf("--codec", {"lossless", "h264"}, codec)},
-        {"--preset", nullptr, true, oneOf("--preset", {"archive", "upload"}, preset)},
+        {"--codec", nullptr, true, oneOf("--codec", "lossless", "h264", codec)},
+        {"--preset", nullptr, true, oneOf("--preset", "archive", "upload", preset)},
         {"--from", nullptr, true, time("--from", o.from)},
         {"--to", nullptr, true, time("--to", o.to)},
         {"--frames-only", nullptr, true, named("--frames-only needs a folder", o.framesDir)},
