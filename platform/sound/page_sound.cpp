@@ -27,11 +27,11 @@ EM_JS(int, pageFaded, (), { return Module.zantorSound.faded() ? 1 : 0; });
 EM_JS(void, pageQuiet, (), { Module.zantorSound.quiet(); });
 // clang-format on
 
-// The song rendered ahead of the worklet, whose played frames are what is
-// heard: so the stages follow the sound, however deep the queue.
 // Even at 96 kHz the queue's blocks fit among the marks kept.
 static_assert(64 * blockFrames > pageQueueSeconds * 96000 + blockFrames);
 
+// The song rendered ahead of the worklet, whose played frames are what is
+// heard: so the stages follow the sound, however deep the queue.
 class PageSound final : public SoundBackend {
 public:
     ~PageSound() override
@@ -63,14 +63,20 @@ public:
         marked_ = 0;
         // The whole queue before the first sample sounds: nothing of the song's start is lost.
         topUp(0);
-        pagePlay();
         playing_ = true;
+        sounding_ = false;
         return true;
     }
 
     bool position(std::uint32_t& order, std::string& error) override
     {
         if (playing_) {
+            // The worklet starts with the show's first frame, not before the
+            // window is made: a slow start would otherwise empty the queue.
+            if (!sounding_) {
+                pagePlay();
+                sounding_ = true;
+            }
             const auto played = static_cast<std::uint64_t>(pagePlayed());
             topUp(played);
             order = orderAt(played);
@@ -142,6 +148,7 @@ private:
     ModulePlayer player_;
     int rate_ = 0;
     bool playing_ = false;
+    bool sounding_ = false;     // the worklet told to play
     std::uint64_t written_ = 0; // frames handed to the page
     // The queue's blocks and a few more: a block's order is wanted until it has been heard.
     std::array<Mark, 64> marks_{};

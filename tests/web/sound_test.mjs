@@ -1,8 +1,9 @@
 // The page's sound in headless Chromium, recorded where it leaves for the
 // speakers (a worklet between the page's sound and the output): the song
-// from its very first sample, so its first half second is heard whole, and,
-// with the page's main thread held up for 250 ms every second for 10 s, the
-// song still sample for sample, without a gap or a repeat.
+// from its very first sample, so its first half second is heard whole, even
+// when making the window takes 0.7 s (a slow graphics start), and, with the
+// page's main thread held up for 250 ms every second for 10 s, the song still
+// sample for sample, without a gap or a repeat.
 //   node sound_test.mjs BUILD_DIR SONG_SAMPLES.js MODULE
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -42,6 +43,16 @@ function tapTheOutput() {
     }
   }
   registerProcessor("zantor-tap", Tap);`;
+  // A slow graphics start: the program's first drawing context takes 0.7 s.
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  let slowed = false;
+  HTMLCanvasElement.prototype.getContext = function (...args) {
+    if (!slowed && this.id === "canvas") {
+      slowed = true;
+      for (const until = performance.now() + 700; performance.now() < until;) {}
+    }
+    return getContext.apply(this, args);
+  };
   const addModule = AudioWorklet.prototype.addModule;
   AudioWorklet.prototype.addModule = function (url, ...rest) {
     const tap = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
@@ -86,6 +97,8 @@ try {
 
   const heard = await page.evaluate(() => {
     const tap = window.zantorTap;
+    if (!tap.context) // the page never sent sound to the output
+      return { failed: document.body.innerText };
     const frames = tap.blocks.reduce((n, b) => n + b.left.length, 0);
     const samples = new Int16Array(2 * frames);
     let at = 0, first = -1;
@@ -103,6 +116,10 @@ try {
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     return { rate: tap.context.sampleRate, samples: btoa(text), afterClick: firstHeard - tap.clicked };
   });
+  if (heard.failed !== undefined) {
+    check(false, `no sound reached the output; the page reads ${JSON.stringify(heard.failed)}`);
+    finish("web sound");
+  }
   check(heard.rate === rate, `the page's sound runs at ${heard.rate} Hz`);
   const bytes = Buffer.from(heard.samples, "base64");
   const recorded = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
