@@ -9,13 +9,19 @@
 
 namespace {
 template <typename E> std::unique_ptr<Effect> make() { return std::make_unique<E>(); }
+
+// A stage of effect E: its name and credits are the effect's own.
+template <typename E> constexpr Stage stageOf(double framePeriod, std::uint32_t threshold, int frameCap)
+{
+    return {E::stageName, make<E>, framePeriod, threshold, frameCap, E::credits};
+}
 } // namespace
 
-const std::array<Stage, 4> showTable{{
-    {FireEffect::stageName, make<FireEffect>, 0.025, 10, 0, &fireStamps},
-    {SceneEffect::stageName, make<SceneEffect>, 0.025, 28, 0, &sceneStamps},
-    {TexturedCubeEffect::stageName, make<TexturedCubeEffect>, 0.037, 44, 0, &cubeStamps},
-    {PlasmaEffect::stageName, make<PlasmaEffect>, 0.035, 60, 1500, &plasmaStamps},
+constexpr std::array<Stage, 4> showTable{{
+    stageOf<FireEffect>(0.025, 10, 0),
+    stageOf<SceneEffect>(0.025, 28, 0),
+    stageOf<TexturedCubeEffect>(0.037, 44, 0),
+    stageOf<PlasmaEffect>(0.035, 60, 1500),
 }};
 
 const Stage* findStage(const char* name)

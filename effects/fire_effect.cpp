@@ -175,7 +175,7 @@ void FireEffect::renderFrame()
         blobPosition(i, frameCount, x, y);
         addBlob(x, y);
     }
-    stampActive(fireStamps.stamps, fireStamps.colour);
+    stampActive(credits->stamps, credits->colour);
     seedHeat();
     spreadHeat();
     std::memcpy(pixels + shownHeat, &heatCurrent[160][0], 40 * frameWidth);

@@ -1,4 +1,5 @@
 #pragma once
+#include "effects/credit_stamps.h"
 #include "render/effect.h"
 #include "render/exact_trig.h"
 
@@ -9,8 +10,9 @@
 // credits stamped over it, and a heat-diffusion fire along the bottom 40 rows.
 class FireEffect : public Effect {
 public:
-    // Its name, and its stage's in the show table.
+    // Its name and the credits it stamps, and its stage's in the show table.
     static constexpr const char* stageName = "fire";
+    static constexpr const CreditStamps* credits = &fireStamps;
     static constexpr int blobCount = 15;
     static constexpr int heatRows = 224;
 

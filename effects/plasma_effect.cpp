@@ -144,6 +144,6 @@ void PlasmaEffect::renderFrame()
     cullAndLight(secondMesh);
     drawWireframe(secondMesh, 121);
 
-    stampActive(plasmaStamps.stamps, plasmaStamps.colour);
+    stampActive(credits->stamps, credits->colour);
     ++frameCount;
 }

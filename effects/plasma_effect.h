@@ -1,4 +1,5 @@
 #pragma once
+#include "effects/credit_stamps.h"
 #include "effects/scene_effect.h"
 
 #include <cstdint>
@@ -7,8 +8,9 @@
 // as a wireframe turning over it, and the greetings stamped on top.
 class PlasmaEffect : public SceneEffect {
 public:
-    // Its name, and its stage's in the show table.
+    // Its name and the credits it stamps, and its stage's in the show table.
     static constexpr const char* stageName = "Plasma";
+    static constexpr const CreditStamps* credits = &plasmaStamps;
     PlasmaEffect();
     void setupPalette() override;
     void renderFrame() override;

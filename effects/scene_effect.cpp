@@ -57,7 +57,7 @@ void SceneEffect::renderFrame()
     drawShadedFaces(firstMesh);
     cullAndLight(secondMesh);
     drawShadedFaces(secondMesh);
-    stampActive(sceneStamps.stamps, sceneStamps.colour);
+    stampActive(credits->stamps, credits->colour);
 
     if (f % 30 == 0) {
         ++moveCount;

@@ -1,4 +1,5 @@
 #pragma once
+#include "effects/credit_stamps.h"
 #include "render/effect.h"
 #include "render/mesh.h"
 
@@ -11,8 +12,9 @@
 // cube and the plasma build on.
 class SceneEffect : public Effect {
 public:
-    // Its name, and its stage's in the show table.
+    // Its name and the credits it stamps, and its stage's in the show table.
     static constexpr const char* stageName = "3D1";
+    static constexpr const CreditStamps* credits = &sceneStamps;
     static constexpr double systemPi = 3.1415192; // the demo's own value of pi
 
     SceneEffect();

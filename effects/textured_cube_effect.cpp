@@ -87,6 +87,6 @@ void TexturedCubeEffect::renderFrame()
         firstMesh.angleStep[0] = 2;
         firstMesh.angleStep[1] = 1;
     }
-    stampActive(cubeStamps.stamps, cubeStamps.colour);
+    stampActive(credits->stamps, credits->colour);
     ++frameCount;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "effects/credit_stamps.h"
 #include "effects/scene_effect.h"
 #include "render/textured_triangle.h"
 
@@ -8,8 +9,9 @@
 // turning and swinging toward the viewer, with two credits pieces over it.
 class TexturedCubeEffect : public SceneEffect {
 public:
-    // Its name, and its stage's in the show table.
+    // Its name and the credits it stamps, and its stage's in the show table.
     static constexpr const char* stageName = "3D2";
+    static constexpr const CreditStamps* credits = &cubeStamps;
     TexturedCubeEffect();
     void setupPalette() override;
     void renderFrame() override;
