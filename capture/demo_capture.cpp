@@ -104,6 +104,17 @@ auto oneOf(const char* option, const char* a, const char* b, std::string& to)
     };
 }
 
+// A moment of the show, to the millisecond.
+auto moment(const char* option, double& to)
+{
+    return [option, &to](const std::string& value, std::string& why) {
+        if (parseTime(value, to))
+            return true;
+        why = std::string(option) + " '" + value + "': expected seconds (95, 95.5) or minutes and seconds (1:35)";
+        return false;
+    };
+}
+
 // A name of something to write, never empty.
 auto named(const char* whenEmpty, std::string& to)
 {
@@ -120,14 +131,6 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
 {
     bool help = false, version = false;
     std::string codec, preset;
-    const auto time = [](const char* option, double& to) {
-        return [option, &to](const std::string& value, std::string& why) {
-            if (parseTime(value, to))
-                return true;
-            why = std::string(option) + " '" + value + "': expected seconds (95, 95.5) or minutes and seconds (1:35)";
-            return false;
-        };
-    };
     const Option options[] = {
         {"--help", "-h", false, setting(help)},
         {"--version", nullptr, false, setting(version)},
@@ -151,15 +154,15 @@ bool parse(int argc, char** argv, CaptureOptions& o, Request& request, std::stri
          }},
         {"--codec", nullptr, true, oneOf("--codec", "lossless", "h264", codec)},
         {"--preset", nullptr, true, oneOf("--preset", "archive", "upload", preset)},
-        {"--from", nullptr, true, time("--from", o.from)},
-        {"--to", nullptr, true, time("--to", o.to)},
+        {"--from", nullptr, true, moment("--from", o.from)},
+        {"--to", nullptr, true, moment("--to", o.to)},
         {"--frames-only", nullptr, true, named("--frames-only needs a folder", o.framesDir)},
         {"--null", nullptr, false, setting(o.nullSink)},
         {"--force", "-y", false, setting(o.force)},
         {"--quiet", nullptr, false, setting(o.quiet)},
     };
     std::set<std::string> given;
-    if (!readOptions(argc, argv, options, conflicts, given, error))
+    if (!readOptions(argc, argv, options, conflicts, error, &given))
         return false;
     request = help ? Request::help : version ? Request::version : Request::capture;
     if (!codec.empty())

@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -109,8 +108,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
              return true;
          }},
     };
-    std::set<std::string> given;
-    if (!readOptions(argc, argv, options, {}, given, error))
+    if (!readOptions(argc, argv, options, {}, error))
         return false;
     if (o.help || o.version)
         return true;

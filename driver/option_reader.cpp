@@ -1,8 +1,10 @@
 #include "driver/option_reader.h"
 
 bool readOptions(int argc, const char* const* argv, std::span<const Option> options,
-                 std::span<const OptionConflict> conflicts, std::set<std::string>& given, std::string& error)
+                 std::span<const OptionConflict> conflicts, std::string& error, std::set<std::string>* names)
 {
+    std::set<std::string> own;
+    std::set<std::string>& given = names != nullptr ? *names : own;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const Option* option = nullptr;

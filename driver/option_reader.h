@@ -21,9 +21,10 @@ struct Option {
 using OptionConflict = std::pair<const char*, const char*>;
 
 // Reads argv[1..] in order against `options`; false, with `error`, at the
-// first mistake. The names of the options given so far are kept in `given`.
+// first mistake. The names of the options given are left in `given`, for a
+// program whose defaults hang on them.
 bool readOptions(int argc, const char* const* argv, std::span<const Option> options,
-                 std::span<const OptionConflict> conflicts, std::set<std::string>& given, std::string& error);
+                 std::span<const OptionConflict> conflicts, std::string& error, std::set<std::string>* given = nullptr);
 
 // A flag's action: sets `flag` and takes no value.
 std::function<bool(const std::string&, std::string&)> setting(bool& flag, bool value = true);

@@ -3,8 +3,6 @@
 #include "driver/option_reader.h"
 #include "platform/system/files.h"
 
-#include <set>
-
 CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByDefault)
 {
     CommandLine line;
@@ -20,8 +18,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByD
     };
     // Both at once has no meaning a viewer could rely on: refused, not guessed.
     const OptionConflict conflicts[] = {{"--fullscreen", "--window"}};
-    std::set<std::string> given;
-    if (!readOptions(argc, argv, options, conflicts, given, line.error))
+    if (!readOptions(argc, argv, options, conflicts, line.error))
         line.action = CommandLine::Action::usageError;
     else if (help)
         line.action = CommandLine::Action::help;

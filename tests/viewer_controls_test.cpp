@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -114,9 +113,8 @@ TEST_P(OptionReader, SaysTheSameWordsForTheSameMistakes)
     const OptionConflict conflicts[] = {{"--null", "--out"}};
     std::vector<const char*> argv{"program"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    std::set<std::string> given;
     std::string error;
-    const bool read = readOptions(static_cast<int>(argv.size()), argv.data(), options, conflicts, given, error);
+    const bool read = readOptions(static_cast<int>(argv.size()), argv.data(), options, conflicts, error);
     EXPECT_EQ(read, *c.error == '\0');
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(out, c.out);
