@@ -6,7 +6,7 @@
 // 10 %), and how long the page took to its start gate and from the click to a
 // frame.
 //   node bench/web_pacing.mjs SITE_DIR   (after scripts/web.sh --test has run npm ci)
-import { launchChromium, serveSite } from "../tests/web/browser.mjs";
+import { launchChromium, serveSite, wait } from "../tests/web/browser.mjs";
 
 const site = process.argv[2] ?? "dist/zantor-web";
 // The stages' periods and where the music moves them on (section starts in
@@ -38,7 +38,7 @@ try {
   await page.goto(server.origin + "/index.html", { waitUntil: "load" });
   await page.waitForSelector("#gate:not([hidden])");
   const toGate = Date.now() - navigated;
-  await new Promise((done) => setTimeout(done, 1000));
+  await wait(1000);
   const clicked = await page.evaluate(() => performance.now());
   const before = await page.metrics();
   await page.mouse.click(512, 384);
@@ -50,7 +50,7 @@ try {
   while (!over) {
     const [at, metrics] = await Promise.all([page.evaluate(() => performance.now()), page.metrics()]);
     busyAt.push({ at, task: metrics.TaskDuration });
-    await new Promise((done) => setTimeout(done, 500));
+    await wait(500);
   }
   await ended;
   const after = await page.metrics();

@@ -109,6 +109,9 @@ export function decodePng(bytes) {
   return { width, height, pixels };
 }
 
+// A pause of `ms` milliseconds.
+export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+
 // Milliseconds until the page's canvas shows anything but black, or -1 when
 // `limit` milliseconds pass first.
 export async function canvasDrawnWithin(page, limit) {

@@ -4,11 +4,10 @@
 // page); a browser without Web Audio or its worklets, and a sound that cannot
 // start, are offered the show without sound, which plays.
 //   node failures_test.mjs BUILD_DIR
-import { launchChromium, serveSite, canvasDrawnWithin, failureList } from "./browser.mjs";
+import { launchChromium, serveSite, canvasDrawnWithin, failureList, wait } from "./browser.mjs";
 
 const [site] = process.argv.slice(2);
 const { check, finish } = failureList();
-const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
 const server = await serveSite(site);
 const browser = await launchChromium();

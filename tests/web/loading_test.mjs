@@ -6,11 +6,10 @@
 //   node loading_test.mjs BUILD_DIR
 import { statSync } from "node:fs";
 import { join } from "node:path";
-import { launchChromium, serveSite, canvasDrawnWithin, failureList } from "./browser.mjs";
+import { launchChromium, serveSite, canvasDrawnWithin, failureList, wait } from "./browser.mjs";
 
 const [site] = process.argv.slice(2);
 const { check, finish } = failureList();
-const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 const size = (file) => statSync(join(site, file)).size;
 const whole = ((size("zantor.wasm") + size("zantor.data")) / 1e6).toFixed(1);
 

@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchChromium, serveSite, decodePng, canvasDrawnWithin, failureList } from "./browser.mjs";
+import { launchChromium, serveSite, decodePng, canvasDrawnWithin, failureList, wait } from "./browser.mjs";
 
 const [site, demoRender] = process.argv.slice(2);
 const { check, finish } = failureList();
@@ -72,7 +72,7 @@ try {
       bubbles: true }); window.dispatchEvent(e); return e.defaultPrevented; })()`);
     check(cancelled === false && await visible("gate"), `${key} on the gate was taken by the page`);
   }
-  await new Promise((done) => setTimeout(done, 1500));
+  await wait(1500);
   check(await audioStates() === "", `the program made sound before the click: ${await audioStates()}`);
 
   // The click, then screenshots until the canvas shows something.
@@ -84,7 +84,7 @@ try {
 
   // Two seconds into the fire: its palette's colours, exactly, inside the
   // picture's 4:3 rectangle (1024x768 fills the page).
-  await new Promise((done) => setTimeout(done, 2000));
+  await wait(2000);
   const box = await page.evaluate(() => {
     const r = document.getElementById("canvas").getBoundingClientRect();
     return { x: r.x, y: r.y, w: r.width, h: r.height };
@@ -107,8 +107,8 @@ try {
   await page.keyboard.press("F12");
   const saved = join(downloads, "zantor-0001.png");
   for (const asked = Date.now(); !existsSync(saved) && Date.now() - asked < 5000;)
-    await new Promise((done) => setTimeout(done, 100));
-  await new Promise((done) => setTimeout(done, 300));
+    await wait(100);
+  await wait(300);
   const png = existsSync(saved) ? readFileSync(saved) : Buffer.alloc(0);
   check(png.length > 33 && png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200 && png[25] === 3,
         "F12 downloaded no 320x200 indexed zantor-0001.png");
@@ -118,13 +118,13 @@ try {
   // Escape ends the show: the end screen, without the show's notes, and "play again" starts another.
   await page.keyboard.press("Escape");
   const ended = Date.now();
-  while (!(await visible("end")) && Date.now() - ended < 5000) await new Promise((d) => setTimeout(d, 100));
+  while (!(await visible("end")) && Date.now() - ended < 5000) await wait(100);
   check(await visible("end"), "no end screen after Escape");
   check(await peek("document.getElementById('messages').textContent === ''"),
         `the end screen shows the show's notes: ${await peek("document.getElementById('messages').textContent")}`);
   const nodesBefore = await peek("window.zantorSoundNodes");
   await page.click("#again");
-  await new Promise((done) => setTimeout(done, 1500));
+  await wait(1500);
   check(!(await visible("end")) && (await peek("window.zantorSoundNodes")) > nodesBefore,
         "play again started no show with sound");
   check(/running/.test(await audioStates()), `the second show's audio: ${await audioStates()}`);
@@ -132,11 +132,11 @@ try {
   await page.keyboard.press("F12");
   const second = join(downloads, "zantor-0002.png");
   for (const asked = Date.now(); !existsSync(second) && Date.now() - asked < 5000;)
-    await new Promise((done) => setTimeout(done, 100));
+    await wait(100);
   check(existsSync(second) && existsSync(saved), "the second show's screenshot is not zantor-0002.png beside the first");
   rmSync(downloads, { recursive: true, force: true });
   await page.keyboard.press("Escape");
-  while (!(await visible("end")) && Date.now() - ended < 15000) await new Promise((d) => setTimeout(d, 100));
+  while (!(await visible("end")) && Date.now() - ended < 15000) await wait(100);
 
   // On a touch screen: the gate says tap, a tap starts the show, a tap during it
   // brings the controls, whose buttons save the frame and end the show.
@@ -147,7 +147,7 @@ try {
   const touchGate = await touch.evaluate(() => document.getElementById("gate").innerText);
   check(/tap to start/.test(touchGate), `on a touch screen the gate reads ${touchGate}`);
   await touch.touchscreen.tap(400, 300);
-  await new Promise((done) => setTimeout(done, 2000));
+  await wait(2000);
   check(await touch.evaluate(() => document.getElementById("gate").hidden), "a tap did not start the show");
   const touchShown = () => touch.evaluate(() => !document.getElementById("controls").hidden);
   check(!(await touchShown()), "the controls show before a tap");
@@ -165,14 +165,14 @@ try {
   await tapButton("control-save");
   const touchSaved = join(touchDownloads, "zantor-0001.png");
   for (const asked = Date.now(); !existsSync(touchSaved) && Date.now() - asked < 5000;)
-    await new Promise((done) => setTimeout(done, 100));
+    await wait(100);
   check(existsSync(touchSaved), "the controls' save button saved no frame");
   rmSync(touchDownloads, { recursive: true, force: true });
   if (!(await touchShown())) await touch.touchscreen.tap(400, 300); // the bar may have gone meanwhile
   await tapButton("control-end");
   const touchEnded = Date.now();
   while (!(await touch.evaluate(() => !document.getElementById("end").hidden)) && Date.now() - touchEnded < 5000)
-    await new Promise((d) => setTimeout(d, 100));
+    await wait(100);
   check(await touch.evaluate(() => !document.getElementById("end").hidden), "the controls' end button did not end the show");
   check(!(await touchShown()), "the controls stay on the end screen");
   await touch.close();

@@ -9,11 +9,10 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchChromium, serveSite, failureList } from "./browser.mjs";
+import { launchChromium, serveSite, failureList, wait } from "./browser.mjs";
 
 const [site, songSamples, module] = process.argv.slice(2);
 const { check, finish } = failureList();
-const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 const rate = 44100;
 const stalls = 10;
 
