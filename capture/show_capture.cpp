@@ -2,6 +2,7 @@
 
 #include "capture/capture_files.h"
 #include "driver/show.h"
+#include "driver/show_timeline.h"
 #include "platform/console/clock.h"
 #include "platform/console/frame.h"
 #include "platform/console/scaling.h"
@@ -59,36 +60,6 @@ private:
     ptc::PictureScaler scaler_;
     std::vector<std::uint32_t> pixels_;
 };
-
-// How long the show runs on the ideal clock, from the module's order times:
-// each stage ends at the first frame that hears an order past its threshold,
-// or at its frame cap. `endless` names a stage the song would never end.
-struct ShowLength {
-    double seconds = 0.0;
-    const Stage* endless = nullptr;
-};
-
-ShowLength measureShow(std::span<const Stage> stages, const std::vector<double>& orderStarts)
-{
-    double now = 0.0;
-    for (const Stage& stage : stages) {
-        double heard = -1.0;
-        for (std::size_t order = stage.threshold + 1; order < orderStarts.size(); ++order)
-            if (orderStarts[order] >= 0 && (heard < 0 || orderStarts[order] < heard))
-                heard = orderStarts[order];
-        double end = -1.0;
-        if (heard >= 0) {
-            heard = std::max(now, heard);
-            end = now + std::ceil((heard - now) / stage.framePeriod) * stage.framePeriod;
-        }
-        if (stage.frameCap > 0 && (end < 0 || now + stage.frameCap * stage.framePeriod < end))
-            end = now + stage.frameCap * stage.framePeriod;
-        if (end < 0)
-            return ShowLength{now, &stage};
-        now = end;
-    }
-    return ShowLength{now, nullptr};
-}
 
 // Why a song that never gets past a stage's threshold cannot be captured: the
 // live show would follow it for ever, a capture would fill the disk.
@@ -197,19 +168,19 @@ public:
         const std::vector<double> orderStarts = midas::orderStartTimes(module.c_str(), error);
         if (!error.empty())
             return false;
-        const ShowLength length = measureShow(stages_, orderStarts);
-        if (length.endless != nullptr) {
-            error = endlessSong(module, *length.endless, orderStarts);
+        const ShowTimeline timeline(stages_, orderStarts, options_.sampleRate);
+        if (timeline.endless() != nullptr) {
+            error = endlessSong(module, *timeline.endless(), orderStarts);
             return false;
         }
-        if (options_.from >= length.seconds) {
+        if (options_.from >= timeline.length()) {
             char text[96];
             std::snprintf(text, sizeof text, "--from %.3f s is not before the show's end at %.3f s", options_.from,
-                          length.seconds);
+                          timeline.length());
             error = text;
             return false;
         }
-        showSeconds_ = options_.to >= 0 ? std::min(length.seconds, options_.to) : length.seconds;
+        showSeconds_ = options_.to >= 0 ? std::min(timeline.length(), options_.to) : timeline.length();
         if (framesOnly()) {
             if (!files_.prepareFolder(options_.framesDir, options_.force, error))
                 return false;
@@ -520,6 +491,10 @@ public:
     }
     bool stop(std::string& e) override { return inner_->stop(e); }
     bool close(std::string& e) override { return inner_->close(e); }
+    bool pause(std::string& e) override { return inner_->pause(e); }
+    bool resume(std::string& e) override { return inner_->resume(e); }
+    bool seek(double seconds, std::string& e) override { return inner_->seek(seconds, e); }
+    int rate() const override { return inner_->rate(); }
 
 private:
     Capture& capture_;

@@ -1,14 +1,21 @@
 #include "driver/show.h"
 
 #include "driver/effect_frames.h"
+#include "driver/show_timeline.h"
+#include "effects/draw_random.h"
 #include "platform/console/ptc.h"
 #include "platform/sdl/notice.h"
 #include "platform/sound/midas.h"
+#include "platform/sound/module_player.h"
+#include "platform/system/files.h"
 #include "platform/system/title.h"
 #include "render/picture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,46 +41,338 @@ int soundFailure(const ShowPlatform& platform)
     return 1;
 }
 
-// Ends the stage, and sets `soundFailed` when the music can no longer lead the
-// show (it stood still), which ends the remaining stages too.
-void runStage(Effect& effect, const Stage& stage, ptc::Console& console, ptc::Surface& surface, ptc::Timer& timer,
-              MIDASmodulePlayHandle play, bool& quit, bool& soundFailed)
+// A time of the show as a viewer reads it: m:ss.s.
+struct ShowTime {
+    explicit ShowTime(double seconds)
+    {
+        const auto tenths = static_cast<unsigned>(std::lround(std::clamp(seconds, 0.0, 35999.0) * 10));
+        std::snprintf(text, sizeof text, "%u:%02u.%u", tenths / 600 % 1000, tenths / 10 % 60, tenths % 10);
+    }
+    char text[16];
+};
+
+int startPastTheEnd(double start, double length)
 {
-    console.palette(effect.palette);
-    surface.palette(effect.palette);
-    int frames = 0;
-    while (!quit) {
-        if (stage.frameCap > 0 && frames >= stage.frameCap)
-            break;
-        ++frames;
-        const double frameStart = timer.time();
-        if (effect.escapePressed(console))
-            quit = true;
-        // A signal or the window's close button ends the show the way Escape
-        // does, however many keys are waiting.
-        if (console.quitRequested())
-            quit = true;
-        drawEffectFrame(effect, surface);
-        const ptc::Area area(0, 0, frameWidth, frameHeight);
-        surface.copy(console, area, area);
-        console.update();
-        surface.clear();
-        MIDASplayStatus status{};
-        if (!MIDASgetPlayStatus(play, &status)) {
-            quit = soundFailed = true;
-            break;
-        }
-        if (status.position > stage.threshold)
-            break;
-        timer.waitUntil(frameStart + stage.framePeriod);
+    const std::string message = std::string("--start ") + ShowTime(start).text +
+                                " is not before the show's end at " + ShowTime(length).text;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    sdl::notify(message);
+    MIDASclose();
+    return 2;
+}
+
+// What a key asks of the show, beyond Escape.
+enum class Control { none, pause, forward, back, nextStage, previousStage, home, stepForward, stepBack };
+
+Control controlFor(int key)
+{
+    switch (key) {
+    case ' ':
+    case 'p':
+    case 'P':
+        return Control::pause;
+    case ptc::Key::right:
+        return Control::forward;
+    case ptc::Key::left:
+        return Control::back;
+    case ptc::Key::pageDown:
+    case ptc::Key::down:
+        return Control::nextStage;
+    case ptc::Key::pageUp:
+    case ptc::Key::up:
+        return Control::previousStage;
+    case ptc::Key::home:
+        return Control::home;
+    case '.':
+        return Control::stepForward;
+    case ',':
+        return Control::stepBack;
+    default:
+        return Control::none;
     }
 }
+
+constexpr double seekSeconds = 5.0;
+constexpr double statusSeconds = 2.0;    // the status line stays this long after a key
+constexpr double pausedWakeSeconds = 0.25; // paused, a quit signal is seen within this
+
+using Place = ShowTimeline::Place;
+
+// The stages one after another as the song moves them on, and the viewer's
+// controls. A place in the show is a stage and a frame of its effect: the
+// frame drawn there is the same however the show got there, so the one at
+// any time is the ideal show's, drawn by an effect newly made and advanced
+// frame by frame to it.
+class ShowLoop {
+public:
+    ShowLoop(const ShowOptions& options, std::span<const Stage> stages, const ShowTimeline& timeline,
+             std::vector<std::unique_ptr<Effect>>& effects, ptc::Console& console, ptc::Surface& surface,
+             ptc::Timer& timer, MIDASmodulePlayHandle play)
+        : stages_(stages), timeline_(timeline), effects_(effects), console_(console), surface_(surface),
+          timer_(timer), play_(play), loop_(options.loop), drawn_(stages.size(), 0)
+    {
+    }
+
+    // Sets `soundFailed` when the music can no longer lead the show (it stood
+    // still, or would not pause or seek).
+    void run(std::optional<double> start, bool& quit, bool& soundFailed)
+    {
+        quit_ = &quit;
+        soundFailed_ = &soundFailed;
+        setPalettes();
+        if (start && seekable()) // the music is there already
+            moveTo(timeline_.at(*start), *start, false);
+        while (!quit && !soundFailed) {
+            if (paused_) {
+                holdPaused();
+                continue;
+            }
+            const Stage& stage = stages_[stage_];
+            if (stage.frameCap > 0 && drawn_[stage_] >= stage.frameCap) {
+                if (!nextStage())
+                    break;
+                continue;
+            }
+            const double frameStart = timer_.time();
+            const int key = console_.key() ? console_.read().code() : 0;
+            if (key == ptc::Key::escape)
+                quit = true;
+            // A signal or the window's close button ends the show the way Escape
+            // does, however many keys are waiting.
+            if (console_.quitRequested())
+                quit = true;
+            if (!quit && act(controlFor(key))) {
+                if (!paused_)
+                    timer_.waitUntil(frameStart + stages_[stage_].framePeriod);
+                continue;
+            }
+            drawFrame();
+            showFrame();
+            MIDASplayStatus status{};
+            if (!MIDASgetPlayStatus(play_, &status)) {
+                quit = soundFailed = true;
+                break;
+            }
+            if (status.position > stage.threshold) {
+                if (!nextStage())
+                    break;
+                continue;
+            }
+            timer_.waitUntil(frameStart + stage.framePeriod);
+        }
+        // The stages the show did not reach still take their palettes, as they always have.
+        for (std::size_t i = stage_ + 1; i < stages_.size(); ++i) {
+            console_.palette(effects_[i]->palette);
+            surface_.palette(effects_[i]->palette);
+        }
+    }
+
+private:
+    bool seekable() const { return timeline_.stages() == stages_.size() && !stages_.empty(); }
+
+    Place here() const { return Place{stage_, std::max(0L, drawn_[stage_] - 1)}; }
+
+    void setPalettes()
+    {
+        console_.palette(effects_[stage_]->palette);
+        surface_.palette(effects_[stage_]->palette);
+    }
+
+    // False at the show's end.
+    bool nextStage()
+    {
+        if (stage_ + 1 < stages_.size()) {
+            ++stage_;
+            if (drawn_[stage_] > 0) // drawn before a seek back
+                remake(stage_);
+            setPalettes();
+            return true;
+        }
+        if (!loop_ || !seekable())
+            return false;
+        moveTo(Place{0, 0}, 0.0, true);
+        return true;
+    }
+
+    // The stage's effect as it was at the show's start. The first stage's
+    // fire is the only effect to draw random numbers: it begins them again.
+    void remake(std::size_t stage)
+    {
+        effects_[stage] = stages_[stage].make();
+        if (stage == 0)
+            randomState = randomSeed;
+        effects_[stage]->setupPalette();
+        drawn_[stage] = 0;
+    }
+
+    void drawFrame()
+    {
+        drawEffectFrame(*effects_[stage_], surface_);
+        ++drawn_[stage_];
+    }
+
+    void showFrame()
+    {
+        updateStatus();
+        const ptc::Area area(0, 0, frameWidth, frameHeight);
+        surface_.copy(console_, area, area);
+        console_.update();
+        surface_.clear();
+    }
+
+    // The picture at a place, and the music at `seconds` (unless it is there).
+    void moveTo(Place place, double seconds, bool music)
+    {
+        if (place.stage != stage_ || drawn_[place.stage] > place.frame + 1) {
+            stage_ = place.stage;
+            if (drawn_[stage_] > place.frame)
+                remake(stage_);
+            setPalettes();
+        }
+        if (drawn_[stage_] == place.frame + 1) {
+            updateStatus();
+            console_.refresh();
+        } else {
+            while (drawn_[stage_] < place.frame + 1) {
+                surface_.clear();
+                drawFrame();
+            }
+            showFrame();
+        }
+        if (music && !midas::seekMusic(play_, seconds))
+            *quit_ = *soundFailed_ = true;
+    }
+
+    void seekTo(double seconds)
+    {
+        const Place last{stages_.size() - 1, timeline_.stageFrames(stages_.size() - 1) - 1};
+        seconds = std::clamp(seconds, 0.0, timeline_.time(last));
+        moveTo(timeline_.at(seconds), seconds, true);
+    }
+
+    void step(Place place)
+    {
+        if (paused_)
+            moveTo(place, timeline_.time(place), true);
+    }
+
+    // True when the control was acted on: the frame shown, or the pause
+    // changed, instead of the next frame.
+    bool act(Control control)
+    {
+        if (control == Control::none)
+            return false;
+        statusUntil_ = timer_.time() + statusSeconds;
+        if (control == Control::pause) {
+            pause(!paused_);
+            return true;
+        }
+        if (!seekable())
+            return false;
+        const double now = timeline_.time(here());
+        switch (control) {
+        case Control::forward:
+            seekTo(now + seekSeconds);
+            break;
+        case Control::back:
+            seekTo(now - seekSeconds);
+            break;
+        case Control::nextStage:
+            if (stage_ + 1 >= stages_.size())
+                return false;
+            seekTo(timeline_.stageStart(stage_ + 1));
+            break;
+        case Control::previousStage:
+            seekTo(timeline_.stageStart(stage_ > 0 ? stage_ - 1 : 0));
+            break;
+        case Control::home:
+            seekTo(0.0);
+            break;
+        case Control::stepForward:
+            step(timeline_.next(here()));
+            break;
+        case Control::stepBack:
+            step(timeline_.previous(here()));
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    void pause(bool paused)
+    {
+        if (!(paused ? midas::pauseMusic(play_) : midas::resumeMusic(play_))) {
+            *quit_ = *soundFailed_ = true;
+            return;
+        }
+        paused_ = paused;
+        updateStatus();
+        console_.refresh();
+    }
+
+    // Paused: asleep until a key or the window wants something.
+    void holdPaused()
+    {
+        console_.wait(pausedWakeSeconds);
+        while (!*quit_ && console_.key()) {
+            const int key = console_.read().code();
+            if (key == ptc::Key::escape)
+                *quit_ = true;
+            else
+                act(controlFor(key));
+        }
+        if (console_.quitRequested())
+            *quit_ = true;
+        if (!paused_ || *quit_)
+            return;
+        if (statusShown_ != wantsStatus()) // a status that just ran out
+            updateStatus(), console_.refresh();
+    }
+
+    bool wantsStatus() { return paused_ || timer_.time() < statusUntil_; }
+
+    // The time, the show's length, the stage and "paused", over the window
+    // for a while after a key and all the while paused; never in the frame.
+    void updateStatus()
+    {
+        const bool wanted = wantsStatus() && seekable();
+        if (!wanted) {
+            if (statusShown_)
+                console_.status("");
+            statusShown_ = false;
+            return;
+        }
+        char line[80];
+        std::snprintf(line, sizeof line, "%s / %s  %s%s", ShowTime(timeline_.time(here())).text,
+                      ShowTime(timeline_.length()).text, stages_[stage_].name, paused_ ? "  paused" : "");
+        console_.status(line);
+        statusShown_ = true;
+    }
+
+    std::span<const Stage> stages_;
+    const ShowTimeline& timeline_;
+    std::vector<std::unique_ptr<Effect>>& effects_;
+    ptc::Console& console_;
+    ptc::Surface& surface_;
+    ptc::Timer& timer_;
+    MIDASmodulePlayHandle play_;
+    bool loop_;
+    std::vector<long> drawn_; // frames each stage's effect has drawn
+    std::size_t stage_ = 0;
+    bool paused_ = false;
+    double statusUntil_ = -1.0;
+    bool statusShown_ = false;
+    bool* quit_ = nullptr;
+    bool* soundFailed_ = nullptr;
+};
 
 // Everything between sound start-up and sound shut-down. Console failures are
 // reported here; the objects made so far are released in reverse order.
 // False after such a failure.
 bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::span<const Stage> stages,
-                MIDASmodulePlayHandle play, bool& soundFailed)
+                const ShowTimeline& timeline, std::optional<double> start, MIDASmodulePlayHandle play,
+                bool& soundFailed)
 {
     try {
         std::vector<std::unique_ptr<Effect>> effects;
@@ -94,8 +393,10 @@ bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::s
         timer->start();
 
         bool quit = false;
-        for (std::size_t i = 0; i < effects.size(); ++i)
-            runStage(*effects[i], stages[i], *console, *surface, *timer, play, quit, soundFailed);
+        if (!stages.empty()) {
+            ShowLoop loop(options, stages, timeline, effects, *console, *surface, *timer, play);
+            loop.run(start, quit, soundFailed);
+        }
 
         for (auto& effect : effects)
             effect.reset();
@@ -113,6 +414,17 @@ bool runDisplay(const ShowOptions& options, const ShowPlatform& platform, std::s
     return true;
 }
 
+// The show on the ideal clock at the music's rate, for finding places in it;
+// empty when the module's times cannot be read (the show plays, no seek).
+ShowTimeline idealShow(std::span<const Stage> stages)
+{
+    std::string error;
+    const std::vector<double> orderStarts = midas::orderStartTimes(os::dataFile("zantor.xm").c_str(), error);
+    if (!error.empty() || midas::musicRate() <= 0)
+        return ShowTimeline();
+    return ShowTimeline(stages, orderStarts, midas::musicRate());
+}
+
 } // namespace
 
 int runShow(const ShowOptions& options, const ShowPlatform& platform, std::span<const Stage> stages)
@@ -123,13 +435,24 @@ int runShow(const ShowOptions& options, const ShowPlatform& platform, std::span<
     MIDASmodule module = MIDASloadModule("zantor.xm");
     if (module == nullptr)
         return soundFailure(platform);
+    const ShowTimeline timeline = idealShow(stages);
+    std::optional<double> start;
+    if ((options.startStage >= 0 || options.startSeconds > 0) && timeline.stages() == stages.size()) {
+        start = options.startStage >= 0 ? timeline.stageStart(static_cast<std::size_t>(options.startStage))
+                                        : options.startSeconds;
+        if (*start >= timeline.length())
+            return startPastTheEnd(*start, timeline.length());
+    }
     // A play that cannot start would leave the show stuck in its first stage in silence.
     MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
     if (play == 0)
         return soundFailure(platform);
+    // The music from there at once, not after a moment of the song's start.
+    if (start && !midas::seekMusic(play, *start))
+        return soundFailure(platform);
 
     bool soundFailed = false;
-    const bool shown = runDisplay(options, platform, stages, play, soundFailed);
+    const bool shown = runDisplay(options, platform, stages, timeline, start, play, soundFailed);
     if (soundFailed)
         return soundFailure(platform);
 

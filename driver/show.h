@@ -11,6 +11,11 @@
 
 struct ShowOptions {
     bool windowed = false;
+    // Where the show starts, exactly as a seek there would: a time of the
+    // show, or (stage >= 0) the start of that stage of the table.
+    double startSeconds = 0.0;
+    int startStage = -1;
+    bool loop = false; // after the last stage, the show again from its start
 };
 
 // What the show runs on, chosen by whoever runs it: the programs hand in the
@@ -27,5 +32,10 @@ struct ShowPlatform {
 
 // Plays the whole show, stage after stage; returns the process exit code:
 // 0 after the show or Escape, 1 after a sound or console failure.
+// While it plays: Space or P pauses and resumes; Right and Left seek 5 s on
+// and back; Page Down and Down, Page Up and Up go to the next and previous
+// stage's start; Home to the show's; paused, `.` and `,` step a frame on and
+// back. After any of them the frame shown is the one the show draws at that
+// time on the ideal clock, the music from that very sample.
 int runShow(const ShowOptions& options, const ShowPlatform& platform,
             std::span<const Stage> stages = showTable);

@@ -1,6 +1,6 @@
 #include "effects/draw_random.h"
 
-std::uint32_t randomState = 1;
+std::uint32_t randomState = randomSeed;
 
 int drawRandom()
 {

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShowTest, TwoKeysWaitingTheSecondEscape)
 {
-    headless::pressKey(' ');
+    headless::pressKey('a');
     headless::pressKey(27);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(frames(), 2);

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
                  "# effect  first  states...\n",
                  blockFrames);
     for (const Stage& stage : showTable) {
-        randomState = 1;
+        randomState = randomSeed;
         EffectFrames frames(stage.make());
         FrameDigest palette;
         palette.addPalette(frames.palette());

@@ -104,11 +104,30 @@ bool Console::quitRequested()
     return quitRequested_;
 }
 
+void Console::wait(double seconds)
+{
+    if (open_)
+        take(display_->waitEvents(keys_, seconds));
+}
+
+void Console::status(const char* text) { display_->status(text); }
+
+void Console::refresh()
+{
+    if (open_)
+        display_->redraw(frame_.data());
+}
+
 void Console::pump()
 {
-    if (!open_)
-        return;
-    const DisplayEvents events = display_->pumpEvents(keys_);
+    if (open_)
+        take(display_->pumpEvents(keys_));
+}
+
+void Console::take(const DisplayEvents& events)
+{
+    if (events.redraw)
+        display_->redraw(frame_.data());
     if (events.closeRequested || os::takeInterrupt())
         quitRequested_ = true;
     if (events.toggleFullscreen)

@@ -14,6 +14,7 @@ namespace ptc {
 
 class Area;
 class Display;
+struct DisplayEvents;
 
 // A 320x200 indexed display: full screen by default, in a window after the
 // option "windowed output".
@@ -35,6 +36,15 @@ public:
     void update();
     bool key();
     Key read();
+    // Asleep until something happens (a key, the window's events) or
+    // `seconds` have passed; a window uncovered or resized meanwhile shows the
+    // frame again.
+    void wait(double seconds);
+    // A line over the window, outside the frame (empty: none), shown from the
+    // next update or refresh.
+    void status(const char* text);
+    // The frame last shown, shown again (with the status as it is now).
+    void refresh();
     // True once the window was asked to close or an interrupt (SIGINT, SIGTERM,
     // SIGHUP) arrived, whatever keys are waiting.
     bool quitRequested();
@@ -47,6 +57,7 @@ public:
 
 private:
     void pump();
+    void take(const DisplayEvents& events);
 
     std::unique_ptr<Display> display_;
     bool windowed_ = false;

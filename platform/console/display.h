@@ -12,6 +12,7 @@ struct DisplayEvents {
     bool closeRequested = false;   // the window's close button
     bool toggleFullscreen = false; // Alt+Enter or F11
     int screenshots = 0;           // F12 or Print Screen
+    bool redraw = false;           // the window was uncovered or resized: the frame shown is wanted again
 };
 
 // Where a console's frames end up. Failures throw DynamicError.
@@ -28,6 +29,15 @@ public:
     virtual DisplayEvents pumpEvents(KeyQueue& keys) = 0;
     // Between full screen (desktop resolution, no cursor) and a window.
     virtual void toggleFullscreen() = 0;
+
+    // The viewer's display, beyond the frames (the capture's and a bench's
+    // have none of it):
+    // a line of text over the window, never in the frame (empty: none);
+    virtual void status(const char* /*text*/) {}
+    // the frame shown once more, as it was, with the status as it is now;
+    virtual void redraw(const std::uint8_t* /*frame*/) {}
+    // pumpEvents after waiting, asleep, up to `seconds` for something to happen.
+    virtual DisplayEvents waitEvents(KeyQueue& keys, double /*seconds*/) { return pumpEvents(keys); }
 };
 
 } // namespace ptc

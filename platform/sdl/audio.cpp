@@ -9,17 +9,17 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace sdl {
 
 namespace {
 
 using midas::blockFrames;
-using midas::fadeOut;
-using midas::fadeSeconds;
 using midas::liveSampleRate;
 using midas::ModulePlayer;
 using midas::noSoundHint;
+using midas::SongStream;
 
 // The module player through SDL's audio device.
 class LiveSound final : public midas::SoundBackend {
@@ -47,7 +47,8 @@ public:
             return false;
         }
         SDL_LockAudioDevice(device_);
-        player_.start();
+        stream_ = std::make_unique<SongStream>(player_, spec_.freq);
+        stream_->start();
         heardOrder_.store(0);
         playing_ = true;
         SDL_UnlockAudioDevice(device_);
@@ -64,32 +65,47 @@ public:
     bool stop(std::string&) override
     {
         if (device_ != 0) {
-            SDL_LockAudioDevice(device_);
-            const bool wasPlaying = playing_ && player_.loaded();
-            fading_ = wasPlaying;
-            fadeDone_ = 0;
-            SDL_UnlockAudioDevice(device_);
-            // The fade plays out in the next buffers; a device that stopped
-            // asking for sound is not waited for long.
-            for (int waited = 0; wasPlaying && waited < 300; waited += 5) {
-                SDL_LockAudioDevice(device_);
-                const bool faded = !fading_;
-                SDL_UnlockAudioDevice(device_);
-                if (faded)
-                    break;
-                // The clock's sleep, which in a browser hands the page back (where
-                // the fade is played) as SDL's does not.
-                ptc::Clock& clock = ptc::steadyClock();
-                clock.sleepUntil(clock.seconds() + 0.005);
-            }
-            SDL_PauseAudioDevice(device_, 1);
+            rampDown();
             SDL_LockAudioDevice(device_);
             playing_ = false;
-            fading_ = false;
             SDL_UnlockAudioDevice(device_);
         }
         return true;
     }
+
+    // Paused, the device stops asking for sound once the ramp is heard: the
+    // audio thread sleeps too.
+    bool pause(std::string& error) override
+    {
+        if (!isPlaying(error))
+            return false;
+        rampDown();
+        return true;
+    }
+
+    bool resume(std::string& error) override
+    {
+        if (!isPlaying(error))
+            return false;
+        SDL_LockAudioDevice(device_);
+        stream_->resume();
+        SDL_UnlockAudioDevice(device_);
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    bool seek(double seconds, std::string& error) override
+    {
+        if (!isPlaying(error))
+            return false;
+        SDL_LockAudioDevice(device_);
+        stream_->seek(midas::sampleAt(seconds, spec_.freq));
+        heardOrder_.store(stream_->order());
+        SDL_UnlockAudioDevice(device_);
+        return true;
+    }
+
+    int rate() const override { return spec_.freq; }
 
     bool close(std::string&) override
     {
@@ -145,36 +161,59 @@ private:
         return true;
     }
 
+    bool isPlaying(std::string& error) const
+    {
+        if (device_ == 0 || !playing_ || !stream_) {
+            error = "no module playing";
+            return false;
+        }
+        return true;
+    }
+
+    // The ramp plays out in the next buffers, then the device is paused; a
+    // device that stopped asking for sound is not waited for long.
+    void rampDown()
+    {
+        SDL_LockAudioDevice(device_);
+        const bool ramping = playing_ && stream_ && player_.loaded();
+        if (ramping)
+            stream_->pause();
+        SDL_UnlockAudioDevice(device_);
+        for (int waited = 0; ramping && waited < 300; waited += 5) {
+            SDL_LockAudioDevice(device_);
+            const bool quiet = stream_->quiet();
+            SDL_UnlockAudioDevice(device_);
+            if (quiet)
+                break;
+            // The clock's sleep, which in a browser hands the page back (where
+            // the ramp is played) as SDL's does not.
+            ptc::Clock& clock = ptc::steadyClock();
+            clock.sleepUntil(clock.seconds() + 0.005);
+        }
+        SDL_PauseAudioDevice(device_, 1);
+    }
+
     static void fill(void* self, Uint8* stream, int bytes) { static_cast<LiveSound*>(self)->render(stream, bytes); }
 
     void render(Uint8* stream, int bytes)
     {
         auto* out = reinterpret_cast<std::int16_t*>(stream);
         const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t));
-        std::size_t done = 0;
-        if (playing_ && player_.loaded()) {
-            // This buffer starts sounding now: its first order is what is heard.
-            heardOrder_.store(player_.order());
-            done = player_.render(spec_.freq, frames, out);
+        if (!playing_ || !stream_ || !player_.loaded()) {
+            std::memset(out, 0, frames * 2 * sizeof(std::int16_t));
+            return;
         }
-        std::memset(out + done * 2, 0, (frames - done) * 2 * sizeof(std::int16_t));
-        if (fading_) {
-            const auto length = static_cast<std::size_t>(fadeSeconds * spec_.freq);
-            fadeOut(out, frames, fadeDone_, length);
-            if (fadeDone_ >= length) {
-                playing_ = false;
-                fading_ = false;
-            }
-        }
+        // This buffer starts sounding now: its first order is what is heard.
+        heardOrder_.store(stream_->order());
+        stream_->read(out, frames);
     }
 
     bool audioStarted_ = false;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec spec_{};
     ModulePlayer player_; // used by the audio thread under the device's lock
+    std::unique_ptr<SongStream> stream_; // at the device's rate, once it is open
     bool playing_ = false;
-    bool fading_ = false;       // stop asked for the fade; the audio thread plays it out
-    std::size_t fadeDone_ = 0;
     std::atomic<std::uint32_t> heardOrder_{0};
 };
 

@@ -41,6 +41,10 @@ public:
     }
     bool stop(std::string& e) override { return none(e); }
     bool close(std::string&) override { return true; }
+    bool pause(std::string& e) override { return none(e); }
+    bool resume(std::string& e) override { return none(e); }
+    bool seek(double, std::string& e) override { return none(e); }
+    int rate() const override { return 0; }
 
 private:
     static bool none(std::string& error)
@@ -160,6 +164,36 @@ bool MIDASclose()
     state().playing = false;
     return run([](std::string& e) { return backend().close(e); });
 }
+
+namespace midas {
+namespace {
+template <typename Step> bool whilePlaying(MIDASmodulePlayHandle handle, Step step)
+{
+    if (handle != 1 || !state().playing) {
+        recordError("no such module playing");
+        return false;
+    }
+    return run(step);
+}
+} // namespace
+
+bool pauseMusic(MIDASmodulePlayHandle handle)
+{
+    return whilePlaying(handle, [](std::string& e) { return backend().pause(e); });
+}
+
+bool resumeMusic(MIDASmodulePlayHandle handle)
+{
+    return whilePlaying(handle, [](std::string& e) { return backend().resume(e); });
+}
+
+bool seekMusic(MIDASmodulePlayHandle handle, double seconds)
+{
+    return whilePlaying(handle, [seconds](std::string& e) { return backend().seek(seconds, e); });
+}
+
+int musicRate() { return backend().rate(); }
+} // namespace midas
 
 int MIDASgetLastError() { return state().lastError; }
 

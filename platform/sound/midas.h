@@ -28,3 +28,14 @@ bool MIDASstopBackgroundPlay();
 bool MIDASclose();
 int MIDASgetLastError();
 const char* MIDASgetErrorMessage(int errorCode);
+
+// Beyond those, the viewer's controls on the module playing: pause and
+// resume (with a short ramp, resuming from the very sample where it paused),
+// and a seek to any time of the song; the rate its samples are played at.
+// False, with the last error set, when they cannot be done.
+namespace midas {
+bool pauseMusic(MIDASmodulePlayHandle handle);
+bool resumeMusic(MIDASmodulePlayHandle handle);
+bool seekMusic(MIDASmodulePlayHandle handle, double seconds);
+int musicRate();
+} // namespace midas

@@ -44,6 +44,8 @@ std::unique_ptr<openmpt::module> openModule(const char* fileName, std::string& e
             return nullptr;
         }
         module->set_repeat_count(-1);
+        // A seek catches the notes that are playing up, as if played to there.
+        module->ctl_set_boolean("seek.sync_samples", true);
         return module;
     } catch (const std::exception&) {
         error = name + ": not a module that can be played";
@@ -92,6 +94,30 @@ void ModulePlayer::start()
     stalled_ = false;
 }
 
+void ModulePlayer::seek(std::uint64_t sample, int rate)
+{
+    const double target = static_cast<double>(sample) / rate;
+    // The player lands on a row's start, perhaps after the time asked for:
+    // asked ever earlier until it lands before it.
+    double at = 0.0;
+    for (double back = 1.0;; back *= 2) {
+        at = module_->set_position_seconds(std::max(0.0, target - back));
+        if (at <= target || target - back <= 0)
+            break;
+    }
+    const auto reached = static_cast<std::uint64_t>(std::max(0.0, at) * rate + 0.5);
+    std::array<std::int16_t, 2 * blockFrames> dropped;
+    for (std::uint64_t left = sample > reached ? sample - reached : 0; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, blockFrames));
+        if (module_->read_interleaved_stereo(rate, n, dropped.data()) == 0)
+            break;
+        left -= n;
+    }
+    order_ = row_ = -1;
+    still_ = 0;
+    stalled_ = false;
+}
+
 // Counts the music rendered while the song stands still: neither its order
 // nor its row moving on. A module can be read without fault and still do
 // this (an order that jumps to itself, a tempo that never ticks), and no
@@ -127,6 +153,102 @@ bool ModulePlayer::stalled(std::string& error) const
     return true;
 }
 
+// The ring holds the block before the cursor's (its order is heard) and a ramp ahead.
+static_assert(fadeSeconds * 96000 <= 3 * blockFrames, "a ramp down reads past the ring");
+
+void SongStream::start()
+{
+    player_.start();
+    rendered_ = base_ = cursor_ = 0;
+    startOrder_ = player_.order();
+    mode_ = Mode::playing;
+    ramped_ = 0;
+}
+
+void SongStream::seek(std::uint64_t sample)
+{
+    // From the start of the block that holds it, as the song played through
+    // would have cut its blocks: the same orders at the same samples.
+    base_ = sample / blockFrames * blockFrames;
+    player_.seek(base_, rate_);
+    rendered_ = 0;
+    startOrder_ = player_.order();
+    cursor_ = sample - base_;
+    if (cursor_ > 0)
+        block(0);
+    // Playing, it comes in with a ramp rather than a click.
+    if (!paused()) {
+        mode_ = Mode::rampingUp;
+        ramped_ = 0;
+    }
+}
+
+void SongStream::pause()
+{
+    if (paused())
+        return;
+    mode_ = Mode::rampingDown;
+    ramped_ = 0;
+}
+
+void SongStream::resume()
+{
+    if (!paused())
+        return;
+    mode_ = Mode::rampingUp;
+    ramped_ = 0;
+}
+
+const SongStream::Block& SongStream::block(std::uint64_t n)
+{
+    while (rendered_ <= n) {
+        Block& next = ring_[rendered_ % ring_.size()];
+        // Past the end: silence keeps the time line whole.
+        const std::size_t got = player_.render(rate_, blockFrames, next.samples.data());
+        std::fill(next.samples.begin() + static_cast<std::ptrdiff_t>(2 * got), next.samples.end(), std::int16_t{0});
+        next.order = player_.order();
+        ++rendered_;
+    }
+    return ring_[n % ring_.size()];
+}
+
+std::uint32_t SongStream::order() const
+{
+    if (cursor_ == 0)
+        return startOrder_;
+    return ring_[((cursor_ - 1) / blockFrames) % ring_.size()].order;
+}
+
+void SongStream::read(std::int16_t* out, std::size_t frames)
+{
+    const std::size_t ramp = rampFrames();
+    for (std::size_t i = 0; i < frames; ++i, out += 2) {
+        switch (mode_) {
+        case Mode::playing:
+            std::copy_n(frameAt(cursor_++), 2, out);
+            break;
+        case Mode::rampingDown: // ahead of the cursor, which stays where it paused
+            std::copy_n(frameAt(cursor_ + ramped_), 2, out);
+            fadeOut(out, 1, ramped_, ramp);
+            if (ramped_ >= ramp)
+                mode_ = Mode::quiet;
+            break;
+        case Mode::quiet:
+            out[0] = out[1] = 0;
+            break;
+        case Mode::rampingUp: {
+            const std::int16_t* in = frameAt(cursor_++);
+            const double gain = static_cast<double>(++ramped_) / static_cast<double>(ramp);
+            for (int c = 0; c < 2; ++c)
+                out[c] = static_cast<std::int16_t>(std::lround(in[c] * gain));
+            if (ramped_ >= ramp)
+                mode_ = Mode::playing;
+            break;
+        }
+        }
+    }
+}
+
 namespace {
 
 // The module played with no device, rendered at the pace of a clock: so the
@@ -149,10 +271,10 @@ public:
             error = "no module loaded";
             return false;
         }
-        player_.start();
-        started_ = clock_.seconds();
-        delivered_ = 0;
-        blockFrames_ = blockUsed_ = 0;
+        stream_.start();
+        since_ = clock_.seconds();
+        songAt_ = 0.0;
+        silence_ = 0;
         playing_ = true;
         return true;
     }
@@ -163,9 +285,7 @@ public:
         if (!playing_ || !player_.loaded())
             return true;
         renderUntilNow();
-        // Where the player stands after the block that holds the clock's
-        // present sample: at most one block ahead, as with a device's buffer.
-        order = player_.order();
+        order = stream_.order();
         return !player_.stalled(error);
     }
 
@@ -174,8 +294,8 @@ public:
     {
         if (playing_ && player_.loaded()) {
             renderUntilNow();
-            const auto length = static_cast<std::size_t>(fadeSeconds * rate_);
-            deliver(length, length);
+            stream_.pause();
+            deliver(stream_.rampFrames());
         }
         playing_ = false;
         return true;
@@ -187,54 +307,94 @@ public:
         return true;
     }
 
+    // Paused, the time line goes on in silence, as a device's would; the
+    // song's time stands until it resumes.
+    bool pause(std::string& error) override
+    {
+        return whilePlaying(
+            [this] {
+                if (stream_.paused())
+                    return;
+                songAt_ = songTime();
+                stream_.pause();
+                since_ = clock_.seconds();
+                silence_ = 0;
+            },
+            error);
+    }
+    bool resume(std::string& error) override
+    {
+        return whilePlaying(
+            [this] {
+                if (!stream_.paused())
+                    return;
+                stream_.resume();
+                since_ = clock_.seconds();
+            },
+            error);
+    }
+    bool seek(double seconds, std::string& error) override
+    {
+        return whilePlaying(
+            [this, seconds] {
+                stream_.seek(sampleAt(seconds, rate_));
+                songAt_ = seconds;
+                if (!stream_.paused())
+                    since_ = clock_.seconds();
+            },
+            error);
+    }
+    int rate() const override { return rate_; }
+
 private:
-    // Renders in whole blocks whatever the clock asks for: libopenmpt's samples
-    // depend on how a render is cut into calls, so fixed blocks make them the
-    // same however the frames fall.
+    template <typename Change> bool whilePlaying(Change change, std::string& error)
+    {
+        if (!playing_ || !player_.loaded()) {
+            error = "no module playing";
+            return false;
+        }
+        renderUntilNow();
+        change();
+        return true;
+    }
+
+    // The song's time by the clock, counted from its time at play, the last
+    // seek or resume: so the samples heard are the ones the song has at each
+    // moment, exactly as if it had played on from there.
+    double songTime() { return songAt_ + (clock_.seconds() - since_); }
+
+    // Hands the sink what the clock has come to since it was last asked.
     void renderUntilNow()
     {
+        if (stream_.paused()) {
+            const std::uint64_t due = sampleAt(clock_.seconds() - since_, rate_);
+            if (due > silence_) {
+                deliver(due - silence_);
+                silence_ = due;
+            }
+            return;
+        }
         // A process stopped and continued (Ctrl+Z, SIGSTOP) did not play
         // meanwhile: the music goes on where it was, as a device's would.
         if (followsStops_ && os::takeContinued()) {
-            const double lag = clock_.seconds() - started_ - static_cast<double>(delivered_) / rate_;
+            const double lag = songTime() - static_cast<double>(stream_.sample()) / rate_;
             if (lag > 0)
-                started_ += lag;
+                since_ += lag;
         }
-        // Sample n belongs to time n / rate of the clock, counted from play.
-        const double elapsed = clock_.seconds() - started_;
-        const auto due = static_cast<std::uint64_t>(std::max(0.0, elapsed) * rate_ + 1e-6);
-        if (due > delivered_)
-            deliver(due - delivered_, 0);
+        const std::uint64_t due = sampleAt(songTime(), rate_);
+        if (due > stream_.sample())
+            deliver(due - stream_.sample());
     }
 
-    // Hands the next `frames` frames to the sink, rendering blocks as they run
-    // out; with `fade` > 0 they ramp down to silence over that many.
-    void deliver(std::uint64_t frames, std::size_t fade)
+    void deliver(std::uint64_t frames)
     {
-        std::size_t faded = 0;
         while (frames > 0) {
-            if (blockUsed_ == blockFrames_)
-                renderBlock();
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, blockFrames_ - blockUsed_));
-            std::int16_t* samples = block_.data() + 2 * blockUsed_;
-            if (fade > 0)
-                fadeOut(samples, n, faded, fade);
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, blockFrames));
+            stream_.read(chunk_.data(), n);
             if (sink_)
-                sink_(samples, n);
-            blockUsed_ += n;
-            delivered_ += n;
+                sink_(chunk_.data(), n);
             frames -= n;
         }
-    }
-
-    void renderBlock()
-    {
-        blockFrames_ = player_.render(rate_, blockFrames, block_.data());
-        if (blockFrames_ == 0) { // past the end: silence keeps the time line whole
-            std::fill(block_.begin(), block_.end(), std::int16_t{0});
-            blockFrames_ = blockFrames;
-        }
-        blockUsed_ = 0;
     }
 
     ptc::Clock& clock_;
@@ -242,12 +402,12 @@ private:
     SampleSink sink_;
     bool followsStops_;
     ModulePlayer player_;
-    double started_ = 0.0;
-    std::uint64_t delivered_ = 0;
+    SongStream stream_{player_, rate_};
+    double since_ = 0.0;        // the clock at play, the last seek or resume, or the pause
+    double songAt_ = 0.0;       // the song's time then
+    std::uint64_t silence_ = 0; // frames handed on since the pause
     bool playing_ = false;
-    std::array<std::int16_t, 2 * blockFrames> block_{};
-    std::size_t blockFrames_ = 0;
-    std::size_t blockUsed_ = 0;
+    std::array<std::int16_t, 2 * blockFrames> chunk_{};
 };
 
 

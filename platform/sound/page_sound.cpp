@@ -25,6 +25,9 @@ EM_JS(double, pagePlayed, (), { return Module.zantorSound.played(); });
 EM_JS(void, pageFade, (int frames), { Module.zantorSound.fade(frames); });
 EM_JS(int, pageFaded, (), { return Module.zantorSound.faded() ? 1 : 0; });
 EM_JS(void, pageQuiet, (), { Module.zantorSound.quiet(); });
+EM_JS(void, pagePause, (int frames), { Module.zantorSound.pause(frames); });
+EM_JS(void, pageResume, (int frames), { Module.zantorSound.resume(frames); });
+EM_JS(void, pageFlush, (int frames), { Module.zantorSound.flush(frames); });
 // clang-format on
 
 // Even at 96 kHz the queue's blocks fit among the marks kept.
@@ -102,6 +105,38 @@ public:
         return true;
     }
 
+    // The worklet ramps and holds what it has queued: the main thread only says so.
+    bool pause(std::string& error) override
+    {
+        if (!isPlaying(error))
+            return false;
+        pagePause(rampFrames());
+        return true;
+    }
+
+    bool resume(std::string& error) override
+    {
+        if (!isPlaying(error))
+            return false;
+        pageResume(rampFrames());
+        return true;
+    }
+
+    // The queue is the old place's: dropped, and filled again from the new.
+    bool seek(double seconds, std::string& error) override
+    {
+        if (!isPlaying(error))
+            return false;
+        player_.seek(sampleAt(seconds, rate_), rate_);
+        pageFlush(rampFrames());
+        written_ = 0;
+        marked_ = 0;
+        topUp(0);
+        return true;
+    }
+
+    int rate() const override { return rate_; }
+
     bool close(std::string& error) override
     {
         stop(error);
@@ -110,6 +145,17 @@ public:
     }
 
 private:
+    bool isPlaying(std::string& error) const
+    {
+        if (!playing_) {
+            error = "no module playing";
+            return false;
+        }
+        return true;
+    }
+
+    int rampFrames() const { return static_cast<int>(fadeSeconds * rate_); }
+
     struct Mark {
         std::uint64_t frame = 0; // where a block begins in the song's samples
         std::uint32_t order = 0; // the order playing at its first

@@ -28,6 +28,15 @@ public:
     // hold the show in one stage for ever.
     virtual bool position(std::uint32_t& order, std::string& error) = 0;
     virtual bool stop(std::string& error) = 0;
+    // While playing: the music ramps down and holds (pause), ramps up again
+    // from the very sample where it held (resume), or goes on from the
+    // song's time `seconds` (seek; a paused song stays paused there). The
+    // position is the new place's at once.
+    virtual bool pause(std::string& error) = 0;
+    virtual bool resume(std::string& error) = 0;
+    virtual bool seek(double seconds, std::string& error) = 0;
+    // Samples a second of the music played.
+    virtual int rate() const = 0;
     // The module and the output let go; harmless when nothing is open.
     virtual bool close(std::string& error) = 0;
 };

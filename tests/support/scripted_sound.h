@@ -13,7 +13,7 @@ namespace midas {
 // script, chosen steps fail on request, and every call is logged.
 class ScriptedSound final : public SoundBackend {
 public:
-    // Step names: open load play position stop close.
+    // Step names: open load play position stop close pause resume seek.
     std::set<std::string> failing;
     std::string failureMessage = "scripted failure";
     std::function<std::uint32_t()> positionScript = [] { return 0u; };
@@ -37,6 +37,15 @@ public:
     }
     bool stop(std::string& error) override { return step("stop", error); }
     bool close(std::string& error) override { return step("close", error); }
+    bool pause(std::string& error) override { return step("pause", error); }
+    bool resume(std::string& error) override { return step("resume", error); }
+    bool seek(double seconds, std::string& error) override
+    {
+        seeks.push_back(seconds);
+        return step("seek", error);
+    }
+    int rate() const override { return 48000; }
+    std::vector<double> seeks;
 
 private:
     bool step(const char* name, std::string& error);

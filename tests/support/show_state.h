@@ -9,7 +9,7 @@
 
 inline void resetShowState()
 {
-    randomState = 1;
+    randomState = randomSeed;
     decodePicture(frameBytes, CreditSheet.data(), credits_picture, static_cast<int>(credits_pictureSize));
     SharedPalette.fill(0);
 }
