@@ -59,27 +59,6 @@ bool parseSize(const std::string& text, int& w, int& h)
     return w >= 32 && h >= 24 && w <= 7680 && h <= 4320 && w % 2 == 0 && h % 2 == 0;
 }
 
-// Seconds ("95", "95.5") or minutes and seconds ("1:35", "1:35.5"), to the millisecond.
-bool parseTime(const std::string& text, double& seconds)
-{
-    const std::size_t colon = text.find(':');
-    const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
-    const std::string rest = colon == std::string::npos ? text : text.substr(colon + 1);
-    const std::size_t dot = rest.find('.');
-    const std::string whole = rest.substr(0, dot), fraction = dot == std::string::npos ? "" : rest.substr(dot + 1);
-    const auto digits = [](const std::string& t, std::size_t most) {
-        return t.size() <= most && t.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (minutes.empty() || whole.empty() || !digits(minutes, 4) || !digits(whole, 5) || !digits(fraction, 3) ||
-        (dot != std::string::npos && fraction.empty()) || (colon != std::string::npos && whole.size() != 2) ||
-        (colon != std::string::npos && std::stoi(whole) >= 60))
-        return false;
-    const long ms = (std::stol(minutes) * 60 + std::stol(whole)) * 1000 +
-                    (fraction.empty() ? 0 : std::stol((fraction + "00").substr(0, 3)));
-    seconds = static_cast<double>(ms) / 1000.0;
-    return true;
-}
-
 enum class Request { capture, help, version };
 
 // Options that mean nothing together: the frames-only folder has no video
@@ -100,17 +79,6 @@ auto oneOf(const char* option, const char* a, const char* b, std::string& to)
             return true;
         }
         why = std::string(option) + " '" + value + "': " + a + " or " + b;
-        return false;
-    };
-}
-
-// A moment of the show, to the millisecond.
-auto moment(const char* option, double& to)
-{
-    return [option, &to](const std::string& value, std::string& why) {
-        if (parseTime(value, to))
-            return true;
-        why = std::string(option) + " '" + value + "': expected seconds (95, 95.5) or minutes and seconds (1:35)";
         return false;
     };
 }

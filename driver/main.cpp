@@ -44,5 +44,10 @@ int main(int argc, char** argv)
 #endif
     if (!line.sound)
         platform.sound = midas::makeSilentSound;
-    return runShow(ShowOptions{line.windowed}, platform);
+    ShowOptions options;
+    options.windowed = line.windowed;
+    options.startSeconds = line.startSeconds;
+    options.startStage = line.startStage;
+    options.loop = line.loop;
+    return runShow(options, platform);
 }

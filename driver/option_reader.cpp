@@ -38,3 +38,33 @@ std::function<bool(const std::string&, std::string&)> setting(bool& flag, bool v
         return true;
     };
 }
+
+bool parseTime(const std::string& text, double& seconds)
+{
+    const std::size_t colon = text.find(':');
+    const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? text : text.substr(colon + 1);
+    const std::size_t dot = rest.find('.');
+    const std::string whole = rest.substr(0, dot), fraction = dot == std::string::npos ? "" : rest.substr(dot + 1);
+    const auto digits = [](const std::string& t, std::size_t most) {
+        return t.size() <= most && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (minutes.empty() || whole.empty() || !digits(minutes, 4) || !digits(whole, 5) || !digits(fraction, 3) ||
+        (dot != std::string::npos && fraction.empty()) || (colon != std::string::npos && whole.size() != 2) ||
+        (colon != std::string::npos && std::stoi(whole) >= 60))
+        return false;
+    const long ms = (std::stol(minutes) * 60 + std::stol(whole)) * 1000 +
+                    (fraction.empty() ? 0 : std::stol((fraction + "00").substr(0, 3)));
+    seconds = static_cast<double>(ms) / 1000.0;
+    return true;
+}
+
+std::function<bool(const std::string&, std::string&)> moment(const char* option, double& to)
+{
+    return [option, &to](const std::string& value, std::string& why) {
+        if (parseTime(value, to))
+            return true;
+        why = std::string(option) + " '" + value + "': expected " + timeExpected;
+        return false;
+    };
+}

@@ -28,3 +28,12 @@ bool readOptions(int argc, const char* const* argv, std::span<const Option> opti
 
 // A flag's action: sets `flag` and takes no value.
 std::function<bool(const std::string&, std::string&)> setting(bool& flag, bool value = true);
+
+// Seconds ("95", "95.5") or minutes and seconds ("1:35", "1:35.5"), to the millisecond.
+bool parseTime(const std::string& text, double& seconds);
+
+// What a bad time is told.
+inline constexpr const char* timeExpected = "seconds (95, 95.5) or minutes and seconds (1:35)";
+
+// A time option's action: the value read by parseTime into `to`.
+std::function<bool(const std::string&, std::string&)> moment(const char* option, double& to);

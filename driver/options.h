@@ -8,11 +8,14 @@ struct CommandLine {
     bool windowed = false;
     bool sound = true;
     bool desktop = false; // started from the desktop: no terminal shows what it prints
+    double startSeconds = 0.0; // --start TIME
+    int startStage = -1;       // --start STAGE: its index in the show table
+    bool loop = false;
     std::string error; // for usageError: what was wrong
 };
 
-// Reads --help, --version, --fullscreen, --window, --nosound and --desktop; the program's
-// own default decides between a window and the full screen.
+// Reads --help, --version, --fullscreen, --window, --nosound, --desktop, --start
+// and --loop; the program's own default decides between a window and the full screen.
 CommandLine parseCommandLine(int argc, const char* const* argv, bool windowedByDefault);
 
 // The usage text, for --help and after a usage error.
