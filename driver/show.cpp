@@ -62,10 +62,12 @@ int startPastTheEnd(double start, double length)
 }
 
 // What a key asks of the show, beyond Escape.
-enum class Control { none, pause, forward, back, nextStage, previousStage, home, stepForward, stepBack };
+enum class Control { none, pause, forward, back, nextStage, previousStage, home, stepForward, stepBack, seekTo };
 
 Control controlFor(int key)
 {
+    if (key >= ptc::Key::seekTo)
+        return Control::seekTo;
     switch (key) {
     case ' ':
     case 'p':
@@ -111,6 +113,8 @@ public:
         : stages_(stages), timeline_(timeline), effects_(effects), console_(console), surface_(surface),
           timer_(timer), play_(play), loop_(options.loop), drawn_(stages.size(), 0)
     {
+        for (std::size_t i = 0; i < timeline.stages(); ++i)
+            stageStarts_.push_back(timeline.stageStart(i));
     }
 
     // Sets `soundFailed` when the music can no longer lead the show (it stood
@@ -141,7 +145,7 @@ public:
             // does, however many keys are waiting.
             if (console_.quitRequested())
                 quit = true;
-            if (!quit && act(controlFor(key))) {
+            if (!quit && act(key)) {
                 if (!paused_)
                     timer_.waitUntil(frameStart + stages_[stage_].framePeriod);
                 continue;
@@ -256,10 +260,11 @@ private:
             moveTo(place, timeline_.time(place), true);
     }
 
-    // True when the control was acted on: the frame shown, or the pause
-    // changed, instead of the next frame.
-    bool act(Control control)
+    // True when the key's control was acted on: the frame shown, or the
+    // pause changed, instead of the next frame.
+    bool act(int key)
     {
+        const Control control = controlFor(key);
         if (control == Control::none)
             return false;
         statusUntil_ = timer_.time() + statusSeconds;
@@ -287,6 +292,9 @@ private:
             break;
         case Control::home:
             seekTo(0.0);
+            break;
+        case Control::seekTo:
+            seekTo((key - ptc::Key::seekTo) / 1000.0);
             break;
         case Control::stepForward:
             step(timeline_.next(here()));
@@ -320,14 +328,10 @@ private:
             if (key == ptc::Key::escape)
                 *quit_ = true;
             else
-                act(controlFor(key));
+                act(key);
         }
         if (console_.quitRequested())
             *quit_ = true;
-        if (!paused_ || *quit_)
-            return;
-        if (statusShown_ != wantsStatus()) // a status that just ran out
-            updateStatus(), console_.refresh();
     }
 
     bool wantsStatus() { return paused_ || timer_.time() < statusUntil_; }
@@ -336,18 +340,19 @@ private:
     // for a while after a key and all the while paused; never in the frame.
     void updateStatus()
     {
-        const bool wanted = wantsStatus() && seekable();
-        if (!wanted) {
-            if (statusShown_)
-                console_.status("");
-            statusShown_ = false;
+        if (!seekable())
             return;
-        }
+        ptc::ShowStatus status;
+        status.shown = wantsStatus();
+        status.seconds = timeline_.time(here());
+        status.length = timeline_.length();
+        status.paused = paused_;
+        status.stageStarts = stageStarts_;
         char line[80];
-        std::snprintf(line, sizeof line, "%s / %s  %s%s", ShowTime(timeline_.time(here())).text,
-                      ShowTime(timeline_.length()).text, stages_[stage_].name, paused_ ? "  paused" : "");
-        console_.status(line);
-        statusShown_ = true;
+        std::snprintf(line, sizeof line, "%s / %s  %s%s", ShowTime(status.seconds).text, ShowTime(status.length).text,
+                      stages_[stage_].name, paused_ ? "  paused" : "");
+        status.line = line;
+        console_.status(status);
     }
 
     std::span<const Stage> stages_;
@@ -359,10 +364,10 @@ private:
     MIDASmodulePlayHandle play_;
     bool loop_;
     std::vector<long> drawn_; // frames each stage's effect has drawn
+    std::vector<double> stageStarts_;
     std::size_t stage_ = 0;
     bool paused_ = false;
     double statusUntil_ = -1.0;
-    bool statusShown_ = false;
     bool* quit_ = nullptr;
     bool* soundFailed_ = nullptr;
 };

@@ -110,7 +110,7 @@ void Console::wait(double seconds)
         take(display_->waitEvents(keys_, seconds));
 }
 
-void Console::status(const char* text) { display_->status(text); }
+void Console::status(const ShowStatus& status) { display_->status(status); }
 
 void Console::refresh()
 {

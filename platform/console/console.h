@@ -15,6 +15,7 @@ namespace ptc {
 class Area;
 class Display;
 struct DisplayEvents;
+struct ShowStatus;
 
 // A 320x200 indexed display: full screen by default, in a window after the
 // option "windowed output".
@@ -40,9 +41,9 @@ public:
     // `seconds` have passed; a window uncovered or resized meanwhile shows the
     // frame again.
     void wait(double seconds);
-    // A line over the window, outside the frame (empty: none), shown from the
-    // next update or refresh.
-    void status(const char* text);
+    // Where the show stands, shown over the window (outside the frame) from
+    // the next update or refresh.
+    void status(const ShowStatus& status);
     // The frame last shown, shown again (with the status as it is now).
     void refresh();
     // True once the window was asked to close or an interrupt (SIGINT, SIGTERM,

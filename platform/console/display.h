@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace ptc {
@@ -13,6 +14,17 @@ struct DisplayEvents {
     bool toggleFullscreen = false; // Alt+Enter or F11
     int screenshots = 0;           // F12 or Print Screen
     bool redraw = false;           // the window was uncovered or resized: the frame shown is wanted again
+};
+
+// Where the show stands, for the viewer: a line of text over the window and,
+// where the page has one, a time line with the stages marked.
+struct ShowStatus {
+    bool shown = false;    // the line is wanted over the window now
+    const char* line = ""; // "1:05.3 / 2:40.1  3D1  paused"
+    double seconds = 0.0;  // the frame shown's time of the show
+    double length = 0.0;
+    bool paused = false;
+    std::span<const double> stageStarts;
 };
 
 // Where a console's frames end up. Failures throw DynamicError.
@@ -32,8 +44,8 @@ public:
 
     // The viewer's display, beyond the frames (the capture's and a bench's
     // have none of it):
-    // a line of text over the window, never in the frame (empty: none);
-    virtual void status(const char* /*text*/) {}
+    // where the show stands, drawn over the window, never in the frame;
+    virtual void status(const ShowStatus& /*status*/) {}
     // the frame shown once more, as it was, with the status as it is now;
     virtual void redraw(const std::uint8_t* /*frame*/) {}
     // pumpEvents after waiting, asleep, up to `seconds` for something to happen.

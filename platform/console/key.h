@@ -14,6 +14,10 @@ public:
     static constexpr int pageDown = 0x110005;
     static constexpr int pageUp = 0x110006;
     static constexpr int home = 0x110007;
+    // A seek to a time of the show (a page's time line clicked): this plus
+    // its milliseconds.
+    static constexpr int seekTo = 0x40000000;
+    static constexpr int seekToLast = 0x7FFFFFFF;
     explicit Key(int code = 0) : code_(code) {}
     int code() const { return code_; }
 

@@ -1,9 +1,12 @@
 #include "platform/sdl/display.h"
 
 #include "assets/embedded.h"
+#include "platform/console/clock.h"
 #include "platform/console/error.h"
 #include "platform/console/frame.h"
+#include "platform/console/key.h"
 #include "platform/console/scaling.h"
+#include "platform/console/status_line.h"
 #include "platform/system/files.h"
 
 #define SDL_MAIN_HANDLED
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +27,22 @@ namespace sdl {
 namespace {
 
 using namespace ptc;
+
+#ifdef __EMSCRIPTEN__
+// The page's side: where the show stands, for its status line and time line;
+// and what its controls ask, as key codes (0: nothing).
+// clang-format off
+EM_JS(void, pageStatus, (int shown, const char* line, double seconds, double length, int paused,
+                         const double* starts, int stages), {
+    if (!Module.zantorShow) return;
+    const marks = [];
+    for (let i = 0; i < stages; ++i) marks.push(HEAPF64[(starts >> 3) + i]);
+    Module.zantorShow.status({ shown: shown !== 0, line: UTF8ToString(line), seconds, length, paused: paused !== 0,
+                               stages: marks });
+});
+EM_JS(int, pageCommand, (), { return Module.zantorShow ? Module.zantorShow.command() : 0; });
+// clang-format on
+#endif
 
 // The window's class is the project's, as its desktop entry names it, not the
 // program's file name (a page has no class).
@@ -207,16 +227,27 @@ public:
     // The canvas holds the nearest-neighbour stage and the page shows it at
     // the picture's size, reduced smoothly by the browser: the native look,
     // without a render target (which makes WebGL wait on the GPU every frame).
-    void presentToCanvas()
+    Scaling canvasScaling() const
     {
         double pageW = 0;
         double pageH = 0;
         emscripten_get_element_css_size(pageElement, &pageW, &pageH);
         const double ratio = emscripten_get_device_pixel_ratio();
-        const Scaling s = chooseScaling(std::max(1, static_cast<int>(std::lround(pageW * ratio))),
-                                        std::max(1, static_cast<int>(std::lround(pageH * ratio))), maxTextureSize_);
-        if (s.stageW != laidOut_.stageW || s.stageH != laidOut_.stageH || s.pictureW != laidOut_.pictureW ||
-            s.pictureH != laidOut_.pictureH) {
+        return chooseScaling(std::max(1, static_cast<int>(std::lround(pageW * ratio))),
+                             std::max(1, static_cast<int>(std::lround(pageH * ratio))), maxTextureSize_);
+    }
+
+    bool laidOutAs(const Scaling& s) const
+    {
+        return s.stageW == laidOut_.stageW && s.stageH == laidOut_.stageH && s.pictureW == laidOut_.pictureW &&
+               s.pictureH == laidOut_.pictureH;
+    }
+
+    void presentToCanvas()
+    {
+        const Scaling s = canvasScaling();
+        if (!laidOutAs(s)) {
+            const double ratio = emscripten_get_device_pixel_ratio();
             SDL_SetWindowSize(window_, s.stageW, s.stageH);
             emscripten_set_element_css_size(canvasElement, s.pictureW / ratio, s.pictureH / ratio);
             laidOut_ = s;
@@ -254,6 +285,7 @@ public:
         scaler_.prepare(s);
         auto* origin = static_cast<std::uint8_t*>(surface->pixels) + s.pictureY * surface->pitch + s.pictureX * 4;
         scaler_.scale(frame, mapped_.data(), reinterpret_cast<std::uint32_t*>(origin), surface->pitch);
+        drawStatus(surface);
         SDL_UnlockSurface(surface);
         if (SDL_UpdateWindowSurface(window_) != 0)
             fail("cannot show the frame");
@@ -279,33 +311,161 @@ public:
         } else {
             SDL_RenderCopy(renderer_, frame_, nullptr, &picture);
         }
+        drawStatus(outW, outH);
         SDL_RenderPresent(renderer_);
     }
+
+    // Over the picture, darkened beneath: half of each colour, then the text white.
+    void drawStatus(SDL_Surface* surface)
+    {
+        if (!status_.shown)
+            return;
+        layoutStatus(status_.line, surface->w, surface->h, layout_);
+        const SDL_Rect band = clipped(layout_.band, surface->w, surface->h);
+        for (int y = band.y; y < band.y + band.h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                         y * surface->pitch) + band.x;
+            for (int x = 0; x < band.w; ++x)
+                row[x] = (row[x] >> 1) & 0x7F7F7F7Fu;
+        }
+        const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+        for (int i = 0; i < layout_.count; ++i) {
+            const SDL_Rect run = clipped(layout_.runs[static_cast<std::size_t>(i)], surface->w, surface->h);
+            for (int y = run.y; y < run.y + run.h; ++y)
+                std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                             y * surface->pitch) + run.x,
+                            run.w, white);
+        }
+    }
+
+    void drawStatus(int w, int h)
+    {
+        if (!status_.shown)
+            return;
+        layoutStatus(status_.line, w, h, layout_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
+        const SDL_Rect band = clipped(layout_.band, w, h);
+        SDL_RenderFillRect(renderer_, &band);
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        for (int i = 0; i < layout_.count; ++i) {
+            const SDL_Rect run = clipped(layout_.runs[static_cast<std::size_t>(i)], w, h);
+            SDL_RenderFillRect(renderer_, &run);
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    }
+
+    static SDL_Rect clipped(const StatusRect& r, int w, int h)
+    {
+        const int x0 = std::clamp(r.x, 0, w), y0 = std::clamp(r.y, 0, h);
+        const int x1 = std::clamp(r.x + r.w, 0, w), y1 = std::clamp(r.y + r.h, 0, h);
+        return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    }
 #endif
+
+    void status(const ShowStatus& status) override
+    {
+        status_.shown = status.shown;
+        std::snprintf(line_.data(), line_.size(), "%s", status.line);
+        status_.line = line_.data();
+#ifdef __EMSCRIPTEN__
+        pageStatus(status.shown ? 1 : 0, line_.data(), status.seconds, status.length, status.paused ? 1 : 0,
+                   status.stageStarts.data(), static_cast<int>(status.stageStarts.size()));
+#endif
+    }
+
+    void redraw(const std::uint8_t* frame) override { present(frame); }
 
     DisplayEvents pumpEvents(KeyQueue& keys) override
     {
         DisplayEvents events;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) {
-                events.closeRequested = true;
-            } else if (event.type == SDL_MOUSEMOTION && !fullscreen_) {
-                showCursor(true);
-            } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-                const SDL_Keycode sym = event.key.keysym.sym;
-                const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-                if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt))
-                    events.toggleFullscreen = true;
-                else if (sym == SDLK_F12 || sym == SDLK_PRINTSCREEN)
-                    ++events.screenshots;
-                else
-                    keys.push(sym == SDLK_ESCAPE ? KeyQueue::escape : static_cast<int>(sym & 0xFFFF));
-            }
-        }
+        while (SDL_PollEvent(&event))
+            take(event, keys, events);
+#ifdef __EMSCRIPTEN__
+        // What the page's own controls asked (its time line, a tap).
+        for (int command = pageCommand(); command != 0; command = pageCommand())
+            keys.push(command);
+#endif
         if (cursorShown_ && SDL_GetTicks64() - cursorMoved_ > cursorIdleMs)
             showCursor(false);
         return events;
+    }
+
+    DisplayEvents waitEvents(KeyQueue& keys, double seconds) override
+    {
+#ifdef __EMSCRIPTEN__
+        // SDL's wait would spin here: the clock's sleep hands the page back.
+        ptc::Clock& clock = ptc::steadyClock();
+        clock.sleepUntil(clock.seconds() + std::min(seconds, 0.05));
+        DisplayEvents events = pumpEvents(keys);
+        events.redraw = events.redraw || !laidOutAs(canvasScaling()); // the page was resized
+        return events;
+#else
+        SDL_Event event;
+        DisplayEvents events;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(seconds * 1000)) != 0) {
+            take(event, keys, events);
+            DisplayEvents rest = pumpEvents(keys);
+            rest.closeRequested = rest.closeRequested || events.closeRequested;
+            rest.toggleFullscreen = rest.toggleFullscreen || events.toggleFullscreen;
+            rest.screenshots += events.screenshots;
+            rest.redraw = rest.redraw || events.redraw;
+            return rest;
+        }
+        return pumpEvents(keys);
+#endif
+    }
+
+    void take(const SDL_Event& event, KeyQueue& keys, DisplayEvents& events)
+    {
+        if (event.type == SDL_QUIT) {
+            events.closeRequested = true;
+        } else if (event.type == SDL_MOUSEMOTION && !fullscreen_) {
+            showCursor(true);
+        } else if (event.type == SDL_WINDOWEVENT) {
+            const Uint8 what = event.window.event;
+            if (what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                what == SDL_WINDOWEVENT_RESIZED || what == SDL_WINDOWEVENT_RESTORED)
+                events.redraw = true;
+        } else if (event.type == SDL_KEYDOWN) {
+            const SDL_Keycode sym = event.key.keysym.sym;
+            const int code = keyCode(sym);
+            // Held down, the seeks and steps go on; nothing else repeats.
+            if (event.key.repeat != 0 && code != Key::right && code != Key::left && code != '.' && code != ',')
+                return;
+            const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+            if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt))
+                events.toggleFullscreen = true;
+            else if (sym == SDLK_F12 || sym == SDLK_PRINTSCREEN)
+                ++events.screenshots;
+            else
+                keys.push(code);
+        }
+    }
+
+    static int keyCode(SDL_Keycode sym)
+    {
+        switch (sym) {
+        case SDLK_ESCAPE:
+            return KeyQueue::escape;
+        case SDLK_RIGHT:
+            return Key::right;
+        case SDLK_LEFT:
+            return Key::left;
+        case SDLK_DOWN:
+            return Key::down;
+        case SDLK_UP:
+            return Key::up;
+        case SDLK_PAGEDOWN:
+            return Key::pageDown;
+        case SDLK_PAGEUP:
+            return Key::pageUp;
+        case SDLK_HOME:
+            return Key::home;
+        default:
+            return static_cast<int>(sym & 0xFFFF);
+        }
     }
 
     void toggleFullscreen() override
@@ -444,6 +604,9 @@ private:
     SDL_Texture* frame_ = nullptr;
     SDL_Texture* scaled_ = nullptr;
     std::array<std::uint32_t, 256> colours_{};
+    ShowStatus status_;
+    std::array<char, 96> line_{};
+    StatusLayout layout_;
     int scaledW_ = 0;
     int scaledH_ = 0;
 };
