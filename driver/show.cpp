@@ -124,11 +124,15 @@ public:
         quit_ = &quit;
         soundFailed_ = &soundFailed;
         setPalettes();
-        if (start && seekable()) // the music is there already
+        if (start && seekable()) { // the music is there already
             moveTo(timeline_.at(*start), *start, false);
+            timer_.waitUntil(due_);
+        }
         while (!quit && !soundFailed) {
             if (paused_) {
                 holdPaused();
+                if (!paused_)
+                    timer_.waitUntil(due_);
                 continue;
             }
             const Stage& stage = stages_[stage_];
@@ -147,7 +151,7 @@ public:
                 quit = true;
             if (!quit && act(key)) {
                 if (!paused_)
-                    timer_.waitUntil(frameStart + stages_[stage_].framePeriod);
+                    timer_.waitUntil(due_);
                 continue;
             }
             drawFrame();
@@ -195,6 +199,7 @@ private:
         if (!loop_ || !seekable())
             return false;
         moveTo(Place{0, 0}, 0.0, true);
+        timer_.waitUntil(due_);
         return true;
     }
 
@@ -245,7 +250,13 @@ private:
         }
         if (music && !midas::seekMusic(play_, seconds))
             *quit_ = *soundFailed_ = true;
+        standsAt_ = seconds;
+        scheduleNext();
     }
+
+    // The next frame when the music reaches its time, from where it stands:
+    // so the show goes on exactly as it would have from there.
+    void scheduleNext() { due_ = timer_.time() + std::max(0.0, timeline_.time(timeline_.next(here())) - standsAt_); }
 
     void seekTo(double seconds)
     {
@@ -314,6 +325,11 @@ private:
             *quit_ = *soundFailed_ = true;
             return;
         }
+        // Paused between frames: the music stands at the next one's time.
+        if (paused)
+            standsAt_ = timeline_.time(timeline_.next(here()));
+        else
+            scheduleNext();
         paused_ = paused;
         updateStatus();
         console_.refresh();
@@ -368,6 +384,8 @@ private:
     std::size_t stage_ = 0;
     bool paused_ = false;
     double statusUntil_ = -1.0;
+    double standsAt_ = 0.0; // the music's time, from the last move or pause
+    double due_ = 0.0;      // the next frame's time on the timer after a move or resume
     bool* quit_ = nullptr;
     bool* soundFailed_ = nullptr;
 };

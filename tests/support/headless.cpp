@@ -55,6 +55,25 @@ public:
 
     void toggleFullscreen() override { ++control().fullscreenSwitches; }
 
+    void status(const ptc::ShowStatus& status) override
+    {
+        control().statusLine = status.line;
+        control().statusShown = status.shown;
+    }
+
+    void redraw(const std::uint8_t*) override { ++control().redraws; }
+
+    ptc::DisplayEvents waitEvents(ptc::KeyQueue& keys, double seconds) override
+    {
+        Control& c = control();
+        ++c.waits;
+        ptc::Clock& clock = c.waitClock != nullptr ? *c.waitClock : virtualClock();
+        clock.sleepUntil(clock.seconds() + seconds);
+        if (c.onWait)
+            c.onWait();
+        return pumpEvents(keys);
+    }
+
 private:
     std::array<std::uint32_t, 256> palette_{};
 };

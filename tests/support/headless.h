@@ -36,6 +36,16 @@ struct Control {
     double timerTick = 0.0005; // seconds the virtual clock advances per reading
     double clock = 0.0;        // the virtual clock's last reading
     double slept = 0.0;        // seconds the show slept, passed on the virtual clock at once
+    // The status line as last given, whether it is to be seen, and the
+    // frames shown again (a refresh: no new frame).
+    std::string statusLine;
+    bool statusShown = false;
+    long redraws = 0;
+    // A wait for events: the clock it lets pass (the virtual one unless set),
+    // and a hook that may type keys meanwhile.
+    ptc::Clock* waitClock = nullptr;
+    std::function<void()> onWait;
+    long waits = 0;
 };
 
 Control& control();
