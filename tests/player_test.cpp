@@ -347,7 +347,8 @@ TEST_F(Player, APauseHoldsPictureAndMusicAndResumesFromTheVerySample)
     // silence, the same samples ramped up, and from there the same music.
     const auto& ref = unbroken().music;
     const auto& got = run.music;
-    const std::size_t pausedAt = midas::sampleAt(static_cast<double>(unbroken().frames[pauseAfter + 1].ms) / 1000.0, rate);
+    const double pausedSeconds = static_cast<double>(unbroken().frames[pauseAfter + 1].ms) / 1000.0;
+    const std::size_t pausedAt = midas::sampleAt(pausedSeconds, rate);
     const std::size_t ramp = static_cast<std::size_t>(midas::fadeSeconds * rate);
     const std::size_t resumedAt = pausedAt + 6 * rate; // what was heard goes on through the pause
     ASSERT_GT(got.size(), 2 * (resumedAt + 8 * rate));
