@@ -113,8 +113,10 @@ public:
         : stages_(stages), timeline_(timeline), effects_(effects), console_(console), surface_(surface),
           timer_(timer), play_(play), loop_(options.loop), drawn_(stages.size(), 0)
     {
-        for (std::size_t i = 0; i < timeline.stages(); ++i)
+        for (std::size_t i = 0; i < timeline.stages(); ++i) {
             stageStarts_.push_back(timeline.stageStart(i));
+            stageNames_.push_back(stages[i].name);
+        }
     }
 
     // Sets `soundFailed` when the music can no longer lead the show (it stood
@@ -364,6 +366,7 @@ private:
         status.length = timeline_.length();
         status.paused = paused_;
         status.stageStarts = stageStarts_;
+        status.stageNames = stageNames_;
         char line[80];
         std::snprintf(line, sizeof line, "%s / %s  %s%s", ShowTime(status.seconds).text, ShowTime(status.length).text,
                       stages_[stage_].name, paused_ ? "  paused" : "");
@@ -381,6 +384,7 @@ private:
     bool loop_;
     std::vector<long> drawn_; // frames each stage's effect has drawn
     std::vector<double> stageStarts_;
+    std::vector<const char*> stageNames_;
     std::size_t stage_ = 0;
     bool paused_ = false;
     double statusUntil_ = -1.0;

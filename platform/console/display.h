@@ -25,6 +25,7 @@ struct ShowStatus {
     double length = 0.0;
     bool paused = false;
     std::span<const double> stageStarts;
+    std::span<const char* const> stageNames;
 };
 
 // Where a console's frames end up. Failures throw DynamicError.

@@ -33,12 +33,15 @@ using namespace ptc;
 // and what its controls ask, as key codes (0: nothing).
 // clang-format off
 EM_JS(void, pageStatus, (int shown, const char* line, double seconds, double length, int paused,
-                         const double* starts, int stages), {
+                         const double* starts, const char* const* names, int stages), {
     if (!Module.zantorShow) return;
-    const marks = [];
-    for (let i = 0; i < stages; ++i) marks.push(HEAPF64[(starts >> 3) + i]);
+    const marks = [], called = [];
+    for (let i = 0; i < stages; ++i) {
+        marks.push(HEAPF64[(starts >> 3) + i]);
+        called.push(UTF8ToString(HEAPU32[(names >> 2) + i]));
+    }
     Module.zantorShow.status({ shown: shown !== 0, line: UTF8ToString(line), seconds, length, paused: paused !== 0,
-                               stages: marks });
+                               stages: marks, names: called });
 });
 EM_JS(int, pageCommand, (), { return Module.zantorShow ? Module.zantorShow.command() : 0; });
 // clang-format on
@@ -370,7 +373,8 @@ public:
         status_.line = line_.data();
 #ifdef __EMSCRIPTEN__
         pageStatus(status.shown ? 1 : 0, line_.data(), status.seconds, status.length, status.paused ? 1 : 0,
-                   status.stageStarts.data(), static_cast<int>(status.stageStarts.size()));
+                   status.stageStarts.data(), status.stageNames.data(),
+                   static_cast<int>(std::min(status.stageStarts.size(), status.stageNames.size())));
 #endif
     }
 

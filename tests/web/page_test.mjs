@@ -1,6 +1,7 @@
 // The browser build's page in headless Chromium: the start gate holds the
 // program (and its sound) back until a click; after the click the sound runs,
 // the first frame reaches the canvas, the fire's own colours are on screen,
+// Space pauses (silence, the canvas held) and a click on the time line seeks,
 // F12 downloads the frame, Escape brings the end screen and "play again" a
 // fresh show; the page asks
 // for nothing but its own files and its console stays free of errors.
@@ -49,8 +50,16 @@ try {
     };
     const Node = window.AudioWorkletNode;
     window.zantorSoundNodes = 0;
+    window.zantorOutputs = []; // an analyser on each node's output: what it sends to the speakers
     window.AudioWorkletNode = class extends Node {
-      constructor(...args) { super(...args); ++window.zantorSoundNodes; }
+      constructor(...args) {
+        super(...args);
+        ++window.zantorSoundNodes;
+        const analyser = this.context.createAnalyser();
+        analyser.fftSize = 2048;
+        this.connect(analyser);
+        window.zantorOutputs.push(analyser);
+      }
     };
   });
   // Evaluated without a user gesture (puppeteer's own evaluate counts as one).
@@ -98,6 +107,37 @@ try {
     if (rgb !== 0 && fire.has(rgb)) seen.add(rgb);
   }
   check(seen.size >= 16, `only ${seen.size} of the fire's colours on screen`);
+
+  // Space pauses: the worklet's output falls silent and the canvas holds its
+  // frame, with the status line and the time line over the page saying so.
+  const loudest = () => peek(`(() => { const a = window.zantorOutputs[window.zantorOutputs.length - 1];
+    const d = new Float32Array(a.fftSize); a.getFloatTimeDomainData(d); return Math.max(...d.map(Math.abs)); })()`);
+  const canvasShot = async () => (await page.screenshot({ type: "png", clip: { x: box.x, y: box.y, width: box.w, height: box.h - 120 } })).toString("base64");
+  check(await loudest() > 0, "no sound before the pause");
+  await page.keyboard.press("Space");
+  await wait(500);
+  const held = await canvasShot();
+  let silent = true;
+  for (let i = 0; i < 10; ++i, await wait(100)) silent = silent && (await loudest()) === 0;
+  check(silent, "the sound goes on while paused");
+  check(held === await canvasShot(), "the canvas changes while paused");
+  const status = await peek("document.getElementById('status').textContent");
+  check(await visible("whereabouts") && /^0:0[2-4]\.\d \/ 2:\d\d\.\d  fire  paused$/.test(status), `paused, the page shows ${status}`);
+
+  // A click on the time line at three quarters of the show: there, still paused.
+  const line = await page.evaluate(() => {
+    const r = document.getElementById("timeline").getBoundingClientRect();
+    return { x: r.x, y: r.y + r.height / 2, w: r.width };
+  });
+  await page.mouse.click(line.x + 0.75 * line.w, line.y);
+  await wait(500);
+  const there = await peek("shown && [shown.seconds, shown.length, shown.paused, shown.line]");
+  check(Math.abs(there[0] - 0.75 * there[1]) < 0.1 && there[2] && /Plasma  paused$/.test(there[3]),
+        `after the click on the time line the show is at ${there}`);
+  check(held !== await canvasShot(), "the click on the time line showed no other frame");
+  await page.keyboard.press("Space");
+  await wait(500);
+  check(await loudest() > 0, "no sound after the resume");
 
   // F12 saves the shown frame as a download, the same indexed PNG as
   // natively, and the program's note about it is shown in the page.
