@@ -115,11 +115,13 @@ try {
   const canvasShot = async () => (await page.screenshot({ type: "png", clip: { x: box.x, y: box.y, width: box.w, height: box.h - 120 } })).toString("base64");
   check(await loudest() > 0, "no sound before the pause");
   await page.keyboard.press("Space");
-  await wait(500);
-  const held = await canvasShot();
+  // Within what is queued (0.4 s): silence here is the pause's, not a queue run dry.
+  await wait(150);
   let silent = true;
-  for (let i = 0; i < 10; ++i, await wait(100)) silent = silent && (await loudest()) === 0;
+  for (const asked = Date.now(); Date.now() - asked < 200; await wait(20)) silent = silent && (await loudest()) === 0;
   check(silent, "the sound goes on while paused");
+  const held = await canvasShot();
+  await wait(1000);
   check(held === await canvasShot(), "the canvas changes while paused");
   const status = await peek("document.getElementById('status').textContent");
   check(await visible("whereabouts") && /^0:0[2-4]\.\d \/ 2:\d\d\.\d  fire  paused$/.test(status), `paused, the page shows ${status}`);
