@@ -234,16 +234,16 @@ private:
     // The picture at a place, and the music at `seconds` (unless it is there).
     void moveTo(Place place, double seconds, bool music)
     {
-        if (place.stage != stage_ || drawn_[place.stage] > place.frame + 1) {
-            stage_ = place.stage;
-            if (drawn_[stage_] > place.frame)
-                remake(stage_);
-            setPalettes();
-        }
-        if (drawn_[stage_] == place.frame + 1) {
+        if (place.stage == stage_ && drawn_[stage_] == place.frame + 1) { // the frame shown
             updateStatus();
             console_.refresh();
         } else {
+            if (place.stage != stage_ || drawn_[place.stage] > place.frame) {
+                stage_ = place.stage;
+                if (drawn_[stage_] > place.frame)
+                    remake(stage_);
+                setPalettes();
+            }
             while (drawn_[stage_] < place.frame + 1) {
                 surface_.clear();
                 drawFrame();

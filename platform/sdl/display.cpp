@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace sdl {
 
@@ -448,28 +449,18 @@ public:
         }
     }
 
+    // The keys with no character, as the console names them; the rest by their character.
     static int keyCode(SDL_Keycode sym)
     {
-        switch (sym) {
-        case SDLK_ESCAPE:
-            return KeyQueue::escape;
-        case SDLK_RIGHT:
-            return Key::right;
-        case SDLK_LEFT:
-            return Key::left;
-        case SDLK_DOWN:
-            return Key::down;
-        case SDLK_UP:
-            return Key::up;
-        case SDLK_PAGEDOWN:
-            return Key::pageDown;
-        case SDLK_PAGEUP:
-            return Key::pageUp;
-        case SDLK_HOME:
-            return Key::home;
-        default:
-            return static_cast<int>(sym & 0xFFFF);
-        }
+        constexpr std::pair<SDL_Keycode, int> named[] = {
+            {SDLK_ESCAPE, KeyQueue::escape}, {SDLK_RIGHT, Key::right},       {SDLK_LEFT, Key::left},
+            {SDLK_DOWN, Key::down},          {SDLK_UP, Key::up},             {SDLK_PAGEDOWN, Key::pageDown},
+            {SDLK_PAGEUP, Key::pageUp},      {SDLK_HOME, Key::home},
+        };
+        for (const auto& [key, code] : named)
+            if (key == sym)
+                return code;
+        return static_cast<int>(sym & 0xFFFF);
     }
 
     void toggleFullscreen() override
