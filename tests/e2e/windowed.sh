@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end: the real programs under a virtual X server, with SDL's silent
-# audio driver.  windowed.sh DEMO_WINDOWED DEMO ZANTOR_XM
+# audio driver.  windowed.sh DEMO_WINDOWED DEMO ZANTOR_XM DEMO_RENDER
 set -euo pipefail
 demo=$(realpath "$1")
 fullscreenDemo=$(realpath "$2")
 module=$(realpath "$3")
+demoRender=$(realpath "$4")
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -81,4 +82,6 @@ session "$demo" "$work/show"
 session "$fullscreenDemo" "$work/show" --fullscreen
 SDL_AUDIODRIVER=alsa session "$demo" "$work/show" --nosound
 bash "$xvfb" bash "$here/desktop_box.sh" "$demo" "$work/empty"
+"${launch[@]}" "$demoRender" --effect fire --frames 1-1 --format png --out "$work/reference" >/dev/null
+bash "$xvfb" bash "$here/player_session.sh" "$work/show" "$work/reference/fire-00001.png" "${launch[@]}" "$demo"
 echo "end-to-end: passed"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end on the Windows build: demo_windowed.exe under Wine on a virtual X
 # server with SDL's silent audio driver; its window appears with the show's
-# title and Escape ends it at once with exit code 0.
-#   wine_windowed.sh DEMO_WINDOWED_EXE ZANTOR_XM WINEPREFIX
+# title and Escape ends it at once with exit code 0; then the player's keys
+# (player_session.sh) on it.
+#   wine_windowed.sh DEMO_WINDOWED_EXE ZANTOR_XM WINEPREFIX DEMO_RENDER_EXE
 set -euo pipefail
 demo=$(realpath "$1")
 module=$(realpath "$2")
+demoRender=$(realpath "$4")
 export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" SDL_AUDIODRIVER=dummy
 wine=/usr/lib/wine/wine64
 work=$(mktemp -d)
@@ -58,4 +60,10 @@ wait "$pid" || code=$?
 [ "$code" -eq 0 ] || { echo "FAIL: exit code $code: $(cat err.txt)" >&2; exit 1; }
 echo "wine end-to-end: passed"
 SESSION
-bash "$(dirname "$(realpath "$0")")/../../scripts/with-xvfb.sh" bash "$work/session.sh" "$work" "$wine" "$demo"
+here=$(dirname "$(realpath "$0")")
+bash "$here/../../scripts/with-xvfb.sh" bash "$work/session.sh" "$work" "$wine" "$demo"
+(cd "$work" && "$wine" "$demoRender" --effect fire --frames 1-1 --format png --out reference >/dev/null)
+# Each virtual X server its own Wine server.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
+bash "$here/../../scripts/with-xvfb.sh" bash "$here/player_session.sh" "$work" "$work/reference/fire-00001.png" "$wine" "$demo"
