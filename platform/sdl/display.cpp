@@ -78,7 +78,19 @@ public:
     SdlDisplay() { colours_.fill(0xFF000000u); }
     ~SdlDisplay() override { close(); }
 
+    // Whatever fails on the way is let go of here, once.
     void open(const std::string& title, bool windowed) override
+    {
+        try {
+            openWindow(title, windowed);
+        } catch (const DynamicError&) {
+            close();
+            throw;
+        }
+        showCursor(!fullscreen_);
+    }
+
+    void openWindow(const std::string& title, bool windowed)
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -98,10 +110,8 @@ public:
             fail("cannot open the display");
         videoStarted_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-            close();
+        if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
             throw DynamicError("cannot open the display: no display available");
-        }
 
         const WindowSize size = windowSize();
 #ifdef __EMSCRIPTEN__
@@ -123,25 +133,19 @@ public:
                 h = desktop.h;
             }
         }
-        try {
-            window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
-            if (!window_)
-                fail("cannot open a window");
-            SDL_Window* window = window_.get();
-            setIcon(window);
-            SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
-            SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
-            fullscreen_ = !windowed;
-            leftFullscreenOnce_ = windowed;
-            presenter_ = makePresenter(window);
-            // After the renderer: creating an OpenGL renderer may replace the X
-            // window, and the size hint with it.
-            SDL_SetWindowMinimumSize(window, smallestWindow.w, smallestWindow.h);
-        } catch (const DynamicError&) {
-            close();
-            throw;
-        }
-        showCursor(!fullscreen_);
+        window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+        if (!window_)
+            fail("cannot open a window");
+        SDL_Window* window = window_.get();
+        setIcon(window);
+        SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
+        fullscreen_ = !windowed;
+        leftFullscreenOnce_ = windowed;
+        presenter_ = makePresenter(window);
+        // After the renderer: creating an OpenGL renderer may replace the X
+        // window, and the size hint with it.
+        SDL_SetWindowMinimumSize(window, smallestWindow.w, smallestWindow.h);
     }
 
     void close() override
