@@ -1,16 +1,13 @@
 #include "capture/show_capture.h"
 
-#include "capture/capture_files.h"
+#include "capture/capture_output.h"
 #include "driver/show.h"
 #include "driver/show_timeline.h"
 #include "platform/console/clock.h"
-#include "platform/console/frame.h"
-#include "platform/console/scaling.h"
 #include "platform/sound/module_player.h"
 #include "platform/sound/sound_backend.h"
 #include "platform/system/files.h"
 #include "platform/system/interrupt.h"
-#include "platform/system/png_writer.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -25,7 +22,6 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,33 +29,6 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The 320x200 frame at the output size, exactly as the window shows it (its
-// own scaler): enlarged nearest-neighbour to whole multiples, then reduced
-// smoothly, with black bars where the shape is not 4:3.
-class Canvas {
-public:
-    Canvas(int width, int height)
-        : width_(width), scaling_(ptc::chooseScaling(width, height, 16384)),
-          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0)
-    {
-        scaler_.prepare(scaling_);
-    }
-
-    const std::uint32_t* draw(const std::uint8_t* indices, const std::uint32_t* palette)
-    {
-        std::uint32_t* corner =
-            pixels_.data() + static_cast<std::ptrdiff_t>(scaling_.pictureY) * width_ + scaling_.pictureX;
-        scaler_.scale(indices, palette, corner, width_ * static_cast<int>(sizeof(std::uint32_t)));
-        return pixels_.data();
-    }
-
-private:
-    int width_;
-    ptc::Scaling scaling_;
-    ptc::PictureScaler scaler_;
-    std::vector<std::uint32_t> pixels_;
-};
 
 // Why a song that never gets past a stage's threshold cannot be captured: the
 // live show would follow it for ever, a capture would fill the disk.
@@ -74,84 +43,30 @@ std::string endlessSong(const std::string& module, const Stage& stage, const std
            "): a show of unknown length, not captured";
 }
 
-// Little-endian WAV of 16-bit stereo, its sizes filled in at the end.
-class WavFile {
+// Timing: everything rendered, nothing written.
+class NoOutput final : public CaptureOutput {
 public:
-    void open(std::FILE* file, int rate)
-    {
-        out_ = file;
-        rate_ = rate;
-        writeHeader(0);
-    }
-    void add(const std::int16_t* stereo, std::size_t frames)
-    {
-        for (std::size_t i = 0; i < 2 * frames; ++i)
-            put16(static_cast<std::uint16_t>(stereo[i]));
-        dataBytes_ += static_cast<std::uint32_t>(frames * 4);
-    }
-    // The file, its sizes filled in, for closing.
-    std::FILE* finish()
-    {
-        std::fseek(out_, 0, SEEK_SET);
-        writeHeader(dataBytes_);
-        return std::exchange(out_, nullptr);
-    }
-    bool isOpen() const { return out_ != nullptr; }
+    explicit NoOutput(std::string out) : out_(std::move(out)) {}
+    bool prepare(std::string&) override { return true; }
+    bool frame(const ShownFrame&, std::string&) override { return true; }
+    bool audio(const std::int16_t*, std::size_t, std::string&) override { return true; }
+    bool finish(bool ok, std::string&) override { return ok; }
+    std::string name() const override { return out_; }
+    std::string written(long) const override { return "nothing written (--null)"; }
 
 private:
-    void put16(std::uint16_t v)
-    {
-        std::fputc(v & 0xFF, out_);
-        std::fputc(v >> 8, out_);
-    }
-    void put32(std::uint32_t v)
-    {
-        put16(static_cast<std::uint16_t>(v & 0xFFFF));
-        put16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void writeHeader(std::uint32_t data)
-    {
-        std::fputs("RIFF", out_);
-        put32(36 + data);
-        std::fputs("WAVEfmt ", out_);
-        put32(16);
-        put16(1);
-        put16(2);
-        put32(static_cast<std::uint32_t>(rate_));
-        put32(static_cast<std::uint32_t>(rate_) * 4);
-        put16(4);
-        put16(16);
-        std::fputs("data", out_);
-        put32(data);
-    }
-    std::FILE* out_ = nullptr;
-    int rate_ = 48000;
-    std::uint32_t dataBytes_ = 0;
+    std::string out_;
 };
 
 class Capture {
 public:
     Capture(const CaptureOptions& options, std::span<const Stage> stages)
-        : options_(options), stages_(stages), canvas_(options.width, options.height)
+        : options_(options), stages_(stages), span_(options),
+          output_(!options.framesDir.empty() ? makeFramesOutput(options)
+                  : options.nullSink        ? makeNoOutput(options)
+                                            : makeVideoOutput(options))
     {
         startedAt_ = shownProgress_ = std::chrono::steady_clock::now();
-        const auto rate = static_cast<std::int64_t>(options.sampleRate);
-        fromMs_ = std::llround(options.from * 1000);
-        if (options.to >= 0)
-            toMs_ = std::llround(options.to * 1000);
-        if (options.fps > 0) {
-            // Output frame k is shown at k / fps: the span is whole output frames.
-            firstFrame_ = (fromMs_ * options.fps + 999) / 1000;
-            firstSample_ = static_cast<std::uint64_t>(firstFrame_ * rate / options.fps);
-            if (options.to >= 0) {
-                lastFrame_ = (toMs_ * options.fps + 999) / 1000;
-                endSample_ = static_cast<std::uint64_t>(lastFrame_ * rate / options.fps);
-            }
-        } else {
-            firstSample_ = static_cast<std::uint64_t>(fromMs_ * rate / 1000);
-            if (options.to >= 0)
-                endSample_ = static_cast<std::uint64_t>(toMs_ * rate / 1000);
-        }
     }
 
     ptc::IdealClock clock;
@@ -181,37 +96,7 @@ public:
             return false;
         }
         showSeconds_ = options_.to >= 0 ? std::min(timeline.length(), options_.to) : timeline.length();
-        if (framesOnly()) {
-            if (!files_.prepareFolder(options_.framesDir, options_.force, error))
-                return false;
-            list_ = files_.create(listName, error);
-            std::FILE* wav = list_ == nullptr ? nullptr : files_.create(wavName, error);
-            if (wav == nullptr)
-                return false;
-            wav_.open(wav, options_.sampleRate);
-            std::fputs("# frame stage effect_frame time_ms song_position\n", list_);
-            return true;
-        }
-        if (options_.nullSink)
-            return true;
-        if (!files_.prepareVideo(options_.out, options_.force, os::dataFile(moduleName), error))
-            return false;
-        VideoWriter::Settings settings;
-        settings.path = options_.out;
-        settings.file = files_.video();
-        settings.readBack = files_.temporary();
-        settings.width = options_.width;
-        settings.height = options_.height;
-        settings.picture = options_.picture;
-        settings.sound = options_.picture == VideoWriter::Picture::upload ? VideoWriter::Sound::aac
-                                                                          : VideoWriter::Sound::flac;
-        settings.container = containerFor(options_.out);
-        settings.fps = options_.fps;
-        settings.sampleRate = options_.sampleRate;
-        if (!writer_.open(settings, error))
-            return false;
-        opened_ = true;
-        return true;
+        return output_->prepare(error);
     }
 
     void stageBegins(const std::uint32_t* palette)
@@ -230,39 +115,20 @@ public:
         if (failed())
             return;
         const auto ms = static_cast<std::int64_t>(std::llround(clock.seconds() * 1000));
-        const int period = static_cast<int>(std::lround(currentStage().framePeriod * 1000));
-        if (framesOnly()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%05ld.png", shown_);
-            std::FILE* file = files_.create(name, failure_);
-            if (file == nullptr)
-                return;
-            const bool encoded = os::encodeIndexedPng(file, frameWidth, frameHeight, indices, palette_.data());
-            if (!files_.close(file, name, failure_) || !encoded) {
-                if (failure_.empty())
-                    failure_ = "cannot write " + (fs::path(options_.framesDir) / name).string();
-                return;
-            }
-            pendingLine_ = std::to_string(shown_) + " " + currentStage().name + " " + std::to_string(effectFrame_) +
-                           " " + std::to_string(ms);
-        } else if (opened_) {
-            // A frame is written once the next one shows when it gives way: the
-            // frame that ends a stage on the song position gives way at once (on
-            // an ideal machine it is never seen), so it is left out of the video.
-            if (pending_ && pendingMs_ < ms && !writePending(ms, failure_))
-                return;
-            std::copy_n(indices, pendingFrame_.size(), pendingFrame_.begin());
-            pendingPalette_ = palette_;
-            pendingMs_ = ms;
-            pendingPeriod_ = period;
-            pending_ = true;
-            pendingSent_ = false;
-        }
+        const ShownFrame shown{indices,
+                               palette_.data(),
+                               shown_,
+                               currentStage().name,
+                               effectFrame_,
+                               ms,
+                               static_cast<int>(std::lround(currentStage().framePeriod * 1000))};
+        if (!output_->frame(shown, failure_))
+            return;
         ++shown_;
         ++effectFrame_;
         // Past the span's end nothing more is written: the show may stop.
         if (options_.to >= 0)
-            spanDone_ = options_.fps > 0 ? options_.fps * ms >= 1000 * lastFrame_ : ms >= toMs_;
+            spanDone_ = options_.fps > 0 ? options_.fps * ms >= 1000 * span_.lastFrame : ms >= span_.toMs;
         progress();
     }
 
@@ -284,56 +150,25 @@ public:
         // Only the span's samples: sample n is heard at n / rate of show.
         const std::uint64_t first = samples_;
         samples_ += frames;
-        const std::uint64_t from = std::max(first, firstSample_), to = std::min(samples_, endSample_);
-        if (to <= from)
-            return;
-        stereo += 2 * (from - first);
-        frames = static_cast<std::size_t>(to - from);
-        if (wav_.isOpen())
-            wav_.add(stereo, frames);
-        else if (opened_)
-            writer_.addAudio(stereo, frames, failure_);
+        const std::uint64_t from = std::max(first, span_.firstSample), to = std::min(samples_, span_.endSample);
+        if (to > from)
+            output_->audio(stereo + 2 * (from - first), static_cast<std::size_t>(to - from), failure_);
     }
 
-    void position(std::uint32_t order)
-    {
-        if (!pendingLine_.empty()) {
-            std::fprintf(list_, "%s %u\n", pendingLine_.c_str(), static_cast<unsigned>(order));
-            pendingLine_.clear();
-        }
-    }
+    void position(std::uint32_t order) { output_->position(order); }
 
     // After the show: the output complete under its own name, or nothing at all.
     int finish(int showResult, bool interrupted)
     {
         std::string error = failure_;
-        bool ok = showResult == 0 && error.empty() && !interrupted;
-        if (framesOnly()) {
-            std::FILE* wav = wav_.isOpen() ? wav_.finish() : nullptr;
-            if (wav != nullptr && !files_.close(wav, wavName, error))
-                ok = false;
-            if (list_ != nullptr && !files_.close(std::exchange(list_, nullptr), listName, error))
-                ok = false;
-            if (ok && !files_.keepFolder(error))
-                ok = false;
-        } else if (opened_) {
-            if (ok && pending_ && !writePending(pendingMs_ + pendingPeriod_, error))
-                ok = false;
-            if (ok && !writer_.finish(error))
-                ok = false;
-            writer_.close();
-            if (ok && !files_.keepVideo(error))
-                ok = false;
-        }
-        if (!ok)
-            files_.discard();
-        else
+        const bool ok = output_->finish(showResult == 0 && error.empty() && !interrupted, error);
+        if (ok)
             progress(true);
         if (progressShown_)
             std::fputs("\n", stderr); // ends the progress line
         if (interrupted) {
             std::fprintf(stderr, "%s: interrupted after %.2f s of show; %s not written\n", options_.program.c_str(),
-                         clock.seconds(), (framesOnly() ? options_.framesDir : options_.out).c_str());
+                         clock.seconds(), output_->name().c_str());
             return interruptedStatus;
         }
         if (!error.empty())
@@ -345,33 +180,6 @@ public:
 
 private:
     static constexpr const char* moduleName = "zantor.xm";
-    static constexpr const char* listName = "frames.txt";
-    static constexpr const char* wavName = "zantor.wav";
-
-    bool framesOnly() const { return !options_.framesDir.empty(); }
-
-    // The pending frame, shown until `untilMs`, as far as it falls in the span:
-    // once at its own time, or on every output frame of a constant rate that
-    // shows it (the last frame whose time is not after the output frame's).
-    bool writePending(std::int64_t untilMs, std::string& error)
-    {
-        if (options_.fps == 0) {
-            const std::int64_t start = std::max(pendingMs_, fromMs_), end = std::min(untilMs, toMs_);
-            return end <= start || sendPending(start - fromMs_, static_cast<int>(end - start), error);
-        }
-        for (; nextFrame_ < lastFrame_ && 1000 * nextFrame_ < options_.fps * untilMs; ++nextFrame_)
-            if (nextFrame_ >= firstFrame_ && !sendPending(nextFrame_ - firstFrame_, 1, error))
-                return false;
-        return true;
-    }
-
-    // Scaled once, however often a constant rate repeats it.
-    bool sendPending(std::int64_t pts, int duration, std::string& error)
-    {
-        if (std::exchange(pendingSent_, true))
-            return writer_.repeatFrame(pts, duration, error);
-        return writer_.addFrame(canvas_.draw(pendingFrame_.data(), pendingPalette_.data()), pts, duration, error);
-    }
 
     const Stage& currentStage() const
     {
@@ -408,12 +216,7 @@ private:
     void summary()
     {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
-        std::string what = "nothing written (--null)";
-        std::error_code ec;
-        if (framesOnly())
-            what = std::to_string(shown_) + " PNGs, " + listName + " and " + wavName + " in " + options_.framesDir;
-        else if (opened_)
-            what = options_.out + ", " + std::to_string(fs::file_size(options_.out, ec)) + " bytes";
+        const std::string what = output_->written(shown_);
         std::fprintf(stderr, "%s: %ld frames, %.2f s of show in %.1f s (%.1fx real time): %s\n",
                      options_.program.c_str(), shown_, clock.seconds(), wall, wall > 0 ? clock.seconds() / wall : 0.0,
                      what.c_str());
@@ -421,24 +224,11 @@ private:
 
     CaptureOptions options_;
     std::span<const Stage> stages_;
-    Canvas canvas_;
-    CaptureFiles files_; // outlives the writer and the sound file that write into its files
-    VideoWriter writer_;
-    WavFile wav_;
-    std::FILE* list_ = nullptr;
-    std::string pendingLine_;
+    CaptureSpan span_;
+    std::unique_ptr<CaptureOutput> output_;
     std::string failure_;
     std::array<std::uint32_t, 256> palette_{};
-    std::array<std::uint8_t, frameBytes> pendingFrame_{};
-    std::array<std::uint32_t, 256> pendingPalette_{};
-    std::int64_t pendingMs_ = 0;
-    int pendingPeriod_ = 0;
-    bool pending_ = false;
-    bool pendingSent_ = false;
-    // The span: in milliseconds, in output frames at a constant rate, in samples.
-    std::int64_t fromMs_ = 0, toMs_ = std::numeric_limits<std::int64_t>::max();
-    std::int64_t firstFrame_ = 0, lastFrame_ = std::numeric_limits<std::int64_t>::max(), nextFrame_ = 0;
-    std::uint64_t firstSample_ = 0, endSample_ = std::numeric_limits<std::uint64_t>::max(), samples_ = 0;
+    std::uint64_t samples_ = 0; // handed on by the show so far
     bool spanDone_ = false;
     double showSeconds_ = 0.0; // on the ideal clock, for the progress
     std::chrono::steady_clock::time_point startedAt_;
@@ -446,7 +236,6 @@ private:
     long stage_ = -1;
     long effectFrame_ = 0;
     long shown_ = 0;
-    bool opened_ = false;
     bool progressShown_ = false;
 };
 
@@ -502,6 +291,32 @@ private:
 };
 
 } // namespace
+
+CaptureSpan::CaptureSpan(const CaptureOptions& options)
+{
+    const auto rate = static_cast<std::int64_t>(options.sampleRate);
+    fromMs = std::llround(options.from * 1000);
+    if (options.to >= 0)
+        toMs = std::llround(options.to * 1000);
+    if (options.fps > 0) {
+        // Output frame k is shown at k / fps: the span is whole output frames.
+        firstFrame = (fromMs * options.fps + 999) / 1000;
+        firstSample = static_cast<std::uint64_t>(firstFrame * rate / options.fps);
+        if (options.to >= 0) {
+            lastFrame = (toMs * options.fps + 999) / 1000;
+            endSample = static_cast<std::uint64_t>(lastFrame * rate / options.fps);
+        }
+    } else {
+        firstSample = static_cast<std::uint64_t>(fromMs * rate / 1000);
+        if (options.to >= 0)
+            endSample = static_cast<std::uint64_t>(toMs * rate / 1000);
+    }
+}
+
+std::unique_ptr<CaptureOutput> makeNoOutput(const CaptureOptions& options)
+{
+    return std::make_unique<NoOutput>(options.out);
+}
 
 VideoWriter::Container containerFor(const std::string& out)
 {
