@@ -5,6 +5,8 @@
 # written by demo_render); Escape then ends the paused show with exit code 0.
 #   player_session.sh FOLDER REFERENCE_PNG COMMAND...
 set -euo pipefail
+# shellcheck source=tests/e2e/show_window.sh
+source "$(dirname "$(realpath "$0")")/show_window.sh"
 cd "$1"
 reference=$2
 shift 2
@@ -13,13 +15,7 @@ fail() { echo "FAIL (player keys): $*" >&2; cat player-err.txt >&2 || true; [ -n
 rm -f zantor-0001.png
 "$@" --window --nosound --start 40 >player-out.txt 2>player-err.txt &
 pid=$!
-wid=""
-for _ in $(seq 1 600); do
-    wid=$(xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window titled 'Zantor - Norix 1999'"
+wid=$(show_window) || fail "no window titled 'Zantor - Norix 1999'"
 sleep 1.5
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 for key in space Home period F12; do

@@ -4,6 +4,8 @@
 # the window must cover the 1280x1024 screen, the 4:3 picture letterboxed.
 #   windowed_session.sh DEMO FOLDER [--fullscreen]
 set -euo pipefail
+# shellcheck source=tests/e2e/show_window.sh
+source "$(dirname "$(realpath "$0")")/show_window.sh"
 demo=$1
 cd "$2"
 fullscreen=${3:-}
@@ -16,14 +18,7 @@ fail() { echo "FAIL ($demo $fullscreen): $*" >&2; cat err.txt >&2 || true; [ -n 
 
 # Prints the id of the show's window once it exists.
 wait_for_window() {
-    local wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window titled 'Zantor - Norix 1999'"
-    echo "$wid"
+    show_window || fail "no window titled 'Zantor - Norix 1999'"
 }
 
 # The window system holds the window to 320x240 at least (read back from its size hints).

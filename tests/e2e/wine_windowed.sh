@@ -43,13 +43,8 @@ cd "$1"
 "$2" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 "$2" "$3" >out.txt 2>err.txt &
 pid=$!
-wid=""
-for _ in $(seq 1 300); do
-    wid=$(xdotool search --onlyvisible --name '^Zantor - Norix 1999$' 2>/dev/null | tail -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || { echo "FAIL: no window titled 'Zantor - Norix 1999': $(cat out.txt err.txt)" >&2; kill "$pid" 2>/dev/null; exit 1; }
+source "$4"
+wid=$(show_window) || { echo "FAIL: no window titled 'Zantor - Norix 1999': $(cat out.txt err.txt)" >&2; kill "$pid" 2>/dev/null; exit 1; }
 sleep 2
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
@@ -61,7 +56,7 @@ wait "$pid" || code=$?
 echo "wine end-to-end: passed"
 SESSION
 here=$(dirname "$(realpath "$0")")
-bash "$here/../../scripts/with-xvfb.sh" bash "$work/session.sh" "$work" "$wine" "$demo"
+bash "$here/../../scripts/with-xvfb.sh" bash "$work/session.sh" "$work" "$wine" "$demo" "$here/show_window.sh"
 (cd "$work" && "$wine" "$demoRender" --effect fire --frames 1-1 --format png --out reference >/dev/null)
 # Each virtual X server its own Wine server.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
