@@ -180,7 +180,13 @@ public:
 private:
     bool seekable() const { return timeline_.stages() == stages_.size() && !stages_.empty(); }
 
-    Place here() const { return Place{stage_, std::max(0L, drawn_[stage_] - 1)}; }
+    // The place of the frame shown: before a stage's first frame, the last of the one before.
+    Place here() const
+    {
+        if (drawn_[stage_] == 0 && stage_ > 0 && drawn_[stage_ - 1] > 0)
+            return Place{stage_ - 1, drawn_[stage_ - 1] - 1};
+        return Place{stage_, std::max(0L, drawn_[stage_] - 1)};
+    }
 
     void setPalettes()
     {

@@ -397,6 +397,27 @@ TEST_F(Player, StepsGoOneFrameOnAndBackWhilePaused)
         expectFramesFrom(run, pauseAfter + 1 + i, on[i], 1, "step " + std::to_string(i));
 }
 
+TEST_F(Player, PausedAsAStageEndsAStepShowsTheNextStagesFirstFrame)
+{
+    const long first3d = stageFirsts()[1];
+    long waits = 0;
+    const ShowRun run = play(
+        ShowOptions{},
+        [first3d](long frame) {
+            if (frame == first3d - 1) // the fire's last frame: the next stage begins before the key is read
+                headless::pressKey(' ');
+            return false;
+        },
+        [&waits] {
+            if (++waits == 1)
+                headless::pressKey('.');
+            else
+                control().closeRequested = true;
+        });
+    ASSERT_EQ(run.frames.size(), static_cast<std::size_t>(first3d + 1));
+    expectFramesFrom(run, first3d, first3d, 1, "the step");
+}
+
 TEST_F(Player, StepsAreIgnoredWhileItPlays)
 {
     const ShowRun run = play(ShowOptions{}, [](long frame) {
