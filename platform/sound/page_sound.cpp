@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace midas {
 namespace {
@@ -127,7 +128,12 @@ public:
     {
         if (!isPlaying(error))
             return false;
-        player_.seek(sampleAt(seconds, rate_), rate_);
+        // From the start of the block that holds it, as the song played through
+        // would have cut its blocks.
+        const std::uint64_t sample = sampleAt(seconds, rate_);
+        const std::uint64_t base = sample / blockFrames * blockFrames;
+        player_.seek(base, rate_);
+        skip_ = static_cast<std::size_t>(sample - base);
         pageFlush(rampFrames());
         written_ = 0;
         marked_ = 0;
@@ -174,8 +180,10 @@ private:
                 block_.fill(0);
                 frames = blockFrames;
             }
-            pagePush(block_.data(), static_cast<int>(frames));
-            written_ += frames;
+            // After a seek, the first block from the sought sample on.
+            const std::size_t from = std::min(std::exchange(skip_, 0), frames);
+            pagePush(block_.data() + 2 * from, static_cast<int>(frames - from));
+            written_ += frames - from;
         }
         pageSend();
     }
@@ -196,6 +204,7 @@ private:
     bool playing_ = false;
     bool sounding_ = false;     // the worklet told to play
     std::uint64_t written_ = 0; // frames handed to the page
+    std::size_t skip_ = 0;      // frames of the next block before the sample sought
     // The queue's blocks and a few more: a block's order is wanted until it has been heard.
     std::array<Mark, 64> marks_{};
     std::size_t marked_ = 0; // blocks marked since play
