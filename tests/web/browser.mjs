@@ -117,7 +117,15 @@ export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 export async function canvasDrawnWithin(page, limit) {
   const began = Date.now();
   while (Date.now() - began < limit) {
-    const shot = decodePng(await (await page.$("#canvas")).screenshot({ type: "png" }));
+    let shot;
+    try {
+      shot = decodePng(await (await page.$("#canvas")).screenshot({ type: "png" }));
+    } catch (error) {
+      // The page gives each show a fresh canvas: the one found may be replaced before its picture is taken.
+      if (!/detached|not visible|No node/i.test(String(error))) throw error;
+      await wait(50);
+      continue;
+    }
     if (shot.pixels.some((v, i) => i % 4 !== 3 && v > 0)) return Date.now() - began;
   }
   return -1;
