@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     // The last frame each stage shows: a millisecond before the next begins.
     for (std::size_t i = 1; i < timeline.stages(); ++i)
         targets.push_back(timeline.stageStart(i) - 0.001);
-    targets.push_back(timeline.time({timeline.stages() - 1, timeline.stageFrames(timeline.stages() - 1) - 1}));
+    targets.push_back(timeline.time(timeline.last()));
     for (double t = 4.0; t < timeline.length(); t += 4.0)
         targets.push_back(t);
     std::vector<double> costs;

@@ -113,10 +113,8 @@ public:
         : stages_(stages), timeline_(timeline), effects_(effects), console_(console), surface_(surface),
           timer_(timer), play_(play), loop_(options.loop), drawn_(stages.size(), 0)
     {
-        for (std::size_t i = 0; i < timeline.stages(); ++i) {
-            stageStarts_.push_back(timeline.stageStart(i));
-            stageNames_.push_back(stages[i].name);
-        }
+        for (const Stage& stage : stages)
+            stageNames_.push_back(stage.name);
     }
 
     // Sets `soundFailed` when the music can no longer lead the show (it stood
@@ -268,8 +266,7 @@ private:
 
     void seekTo(double seconds)
     {
-        const Place last{stages_.size() - 1, timeline_.stageFrames(stages_.size() - 1) - 1};
-        seconds = std::clamp(seconds, 0.0, timeline_.time(last));
+        seconds = std::clamp(seconds, 0.0, timeline_.time(timeline_.last()));
         moveTo(timeline_.at(seconds), seconds, true);
     }
 
@@ -371,7 +368,7 @@ private:
         status.seconds = timeline_.time(here());
         status.length = timeline_.length();
         status.paused = paused_;
-        status.stageStarts = stageStarts_;
+        status.stageStarts = timeline_.stageStarts();
         status.stageNames = stageNames_;
         char line[80];
         std::snprintf(line, sizeof line, "%s / %s  %s%s", ShowTime(status.seconds).text, ShowTime(status.length).text,
@@ -389,7 +386,6 @@ private:
     MIDASmodulePlayHandle play_;
     bool loop_;
     std::vector<long> drawn_; // frames each stage's effect has drawn
-    std::vector<double> stageStarts_;
     std::vector<const char*> stageNames_;
     std::size_t stage_ = 0;
     bool paused_ = false;

@@ -29,6 +29,7 @@ ShowTimeline::ShowTimeline(std::span<const Stage> stages, const std::vector<doub
             break;
         }
         starts_.push_back(now);
+        firsts_.push_back(times_.size());
         // As the show's loop goes: a frame drawn, the position read (the
         // order once the block holding the present sample is rendered), and
         // only then the wait for the next.
@@ -36,40 +37,42 @@ ShowTimeline::ShowTimeline(std::span<const Stage> stages, const std::vector<doub
         double t = now;
         while (stage.frameCap <= 0 || frames < stage.frameCap) {
             ++frames;
+            times_.push_back(t);
             const std::uint64_t due = midas::sampleAt(t, rate);
             const std::uint64_t rendered = (due + midas::blockFrames - 1) / midas::blockFrames * midas::blockFrames;
             if (heard != never && rendered > heard)
                 break;
             t = t + stage.framePeriod;
         }
-        frames_.push_back(frames);
         now = t;
     }
+    firsts_.push_back(times_.size());
     length_ = now;
 }
 
 ShowTimeline::Place ShowTimeline::at(double seconds) const
 {
+    if (times_.empty())
+        return Place{};
+    // Frame times never go back, so the frames up to `seconds` come first.
     const std::int64_t target = milliseconds(seconds);
-    Place found;
-    for (std::size_t stage = 0; stage < starts_.size(); ++stage) {
-        double t = starts_[stage];
-        if (milliseconds(t) > target)
-            break;
-        for (long frame = 0; frame < frames_[stage] && milliseconds(t) <= target; ++frame) {
-            found = Place{stage, frame};
-            t = t + stages_[stage].framePeriod;
-        }
-    }
-    return found;
+    const auto after = std::upper_bound(times_.begin(), times_.end(), target,
+                                        [](std::int64_t ms, double t) { return ms < milliseconds(t); });
+    const auto index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - times_.begin() - 1, 0));
+    const auto stage = static_cast<std::size_t>(std::upper_bound(firsts_.begin(), firsts_.end() - 1, index) -
+                                                firsts_.begin() - 1);
+    return Place{stage, static_cast<long>(index - firsts_[stage])};
 }
 
 double ShowTimeline::time(Place place) const
 {
     if (place.stage >= starts_.size())
         return length_;
-    double t = starts_[place.stage];
-    for (long frame = 0; frame < place.frame; ++frame)
+    const long frames = stageFrames(place.stage);
+    if (place.frame < frames)
+        return times_[firsts_[place.stage] + static_cast<std::size_t>(place.frame)];
+    double t = times_[firsts_[place.stage + 1] - 1];
+    for (long frame = frames - 1; frame < place.frame; ++frame)
         t = t + stages_[place.stage].framePeriod;
     return t;
 }
@@ -78,9 +81,9 @@ ShowTimeline::Place ShowTimeline::next(Place place) const
 {
     if (place.stage >= starts_.size())
         return place;
-    if (place.frame + 1 < frames_[place.stage])
+    if (place.frame + 1 < stageFrames(place.stage))
         return Place{place.stage, place.frame + 1};
-    return place.stage + 1 < starts_.size() ? Place{place.stage + 1, 0} : Place{place.stage, frames_[place.stage] - 1};
+    return place.stage + 1 < starts_.size() ? Place{place.stage + 1, 0} : last();
 }
 
 ShowTimeline::Place ShowTimeline::previous(Place place) const
@@ -88,6 +91,6 @@ ShowTimeline::Place ShowTimeline::previous(Place place) const
     if (place.stage >= starts_.size())
         return place;
     if (place.frame > 0)
-        return Place{place.stage, std::min(place.frame, frames_[place.stage]) - 1};
-    return place.stage > 0 ? Place{place.stage - 1, frames_[place.stage - 1] - 1} : place;
+        return Place{place.stage, std::min(place.frame, stageFrames(place.stage)) - 1};
+    return place.stage > 0 ? Place{place.stage - 1, stageFrames(place.stage - 1) - 1} : place;
 }

@@ -29,13 +29,18 @@ public:
     double length() const { return length_; }
     std::size_t stages() const { return starts_.size(); }
     double stageStart(std::size_t stage) const { return starts_[stage]; }
-    long stageFrames(std::size_t stage) const { return frames_[stage]; }
+    // Each stage's first frame, as a time line marks them.
+    std::span<const double> stageStarts() const { return starts_; }
+    long stageFrames(std::size_t stage) const { return static_cast<long>(firsts_[stage + 1] - firsts_[stage]); }
+    // The show's last frame.
+    Place last() const { return Place{stages() - 1, stageFrames(stages() - 1) - 1}; }
 
     // The frame shown at `seconds`: the last one whose time, in whole
     // milliseconds as a frame list gives it, is not after it (of two at one
     // time, the stage's that follows).
     Place at(double seconds) const;
-    // When a frame is drawn; a stage's frames past its last one a period apart.
+    // When a frame is drawn (looked up: the show asks every frame); a stage's
+    // frames past its last one a period apart.
     double time(Place place) const;
     // The frame after and before a place, within the show.
     Place next(Place place) const;
@@ -43,8 +48,9 @@ public:
 
 private:
     std::span<const Stage> stages_;
-    std::vector<double> starts_; // each stage's first frame
-    std::vector<long> frames_;
+    std::vector<double> times_;       // every frame's, stage after stage
+    std::vector<std::size_t> firsts_; // where each stage's frames begin in times_, and their end
+    std::vector<double> starts_;      // each stage's first frame
     double length_ = 0.0;
     const Stage* endless_ = nullptr;
 };
