@@ -178,13 +178,8 @@ public:
 private:
     bool seekable() const { return timeline_.stages() == stages_.size() && !stages_.empty(); }
 
-    // The place of the frame shown: before a stage's first frame, the last of the one before.
-    Place here() const
-    {
-        if (drawn_[stage_] == 0 && stage_ > 0 && drawn_[stage_ - 1] > 0)
-            return Place{stage_ - 1, drawn_[stage_ - 1] - 1};
-        return Place{stage_, std::max(0L, drawn_[stage_] - 1)};
-    }
+    // The place of the frame shown (until a stage's first frame, the last of the one before).
+    Place here() const { return shown_; }
 
     void setPalettes()
     {
@@ -228,6 +223,7 @@ private:
 
     void showFrame()
     {
+        shown_ = Place{stage_, drawn_[stage_] - 1};
         updateStatus();
         const ptc::Area area(0, 0, frameWidth, frameHeight);
         surface_.copy(console_, area, area);
@@ -238,7 +234,7 @@ private:
     // The picture at a place, and the music at `seconds` (unless it is there).
     void moveTo(Place place, double seconds, bool music)
     {
-        if (place.stage == stage_ && drawn_[stage_] == place.frame + 1) { // the frame shown
+        if (place == shown_) {
             updateStatus();
             console_.refresh();
         } else {
@@ -372,7 +368,7 @@ private:
         status.stageNames = stageNames_;
         char line[80];
         std::snprintf(line, sizeof line, "%s / %s  %s%s", ShowTime(status.seconds).text, ShowTime(status.length).text,
-                      stages_[stage_].name, paused_ ? "  paused" : "");
+                      stages_[here().stage].name, paused_ ? "  paused" : "");
         status.line = line;
         console_.status(status);
     }
@@ -388,6 +384,7 @@ private:
     std::vector<long> drawn_; // frames each stage's effect has drawn
     std::vector<const char*> stageNames_;
     std::size_t stage_ = 0;
+    Place shown_;
     bool paused_ = false;
     double statusUntil_ = -1.0;
     double standsAt_ = 0.0; // the music's time, from the last move or pause

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -401,21 +402,30 @@ TEST_F(Player, PausedAsAStageEndsAStepShowsTheNextStagesFirstFrame)
 {
     const long first3d = stageFirsts()[1];
     long waits = 0;
+    std::string pausedStatus;
+    std::array<std::uint32_t, 256> firePalette{}, pausedPalette{};
     const ShowRun run = play(
         ShowOptions{},
-        [first3d](long frame) {
-            if (frame == first3d - 1) // the fire's last frame: the next stage begins before the key is read
+        [first3d, &firePalette](long frame) {
+            if (frame == first3d - 1) { // the fire's last frame: the next stage begins before the key is read
                 headless::pressKey(' ');
+                firePalette = control().palette;
+            }
             return false;
         },
-        [&waits] {
-            if (++waits == 1)
+        [&] {
+            if (++waits == 1) {
+                pausedStatus = control().statusLine;
+                pausedPalette = control().redrawPalette;
                 headless::pressKey('.');
-            else
+            } else {
                 control().closeRequested = true;
+            }
         });
     ASSERT_EQ(run.frames.size(), static_cast<std::size_t>(first3d + 1));
     expectFramesFrom(run, first3d, first3d, 1, "the step");
+    EXPECT_EQ(pausedStatus.substr(pausedStatus.size() - 14), "  fire  paused") << pausedStatus;
+    EXPECT_EQ(pausedPalette, firePalette) << "the fire's last frame, held, in the next stage's colours";
 }
 
 TEST_F(Player, StepsAreIgnoredWhileItPlays)

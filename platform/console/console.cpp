@@ -115,7 +115,7 @@ void Console::status(const ShowStatus& status) { display_->status(status); }
 void Console::refresh()
 {
     if (open_)
-        display_->redraw(frame_.data());
+        display_->redraw(frame_.data(), shownPalette_.data());
 }
 
 void Console::pump()
@@ -127,7 +127,7 @@ void Console::pump()
 void Console::take(const DisplayEvents& events)
 {
     if (events.redraw)
-        display_->redraw(frame_.data());
+        display_->redraw(frame_.data(), shownPalette_.data());
     if (events.closeRequested || os::takeInterrupt())
         quitRequested_ = true;
     if (events.toggleFullscreen)

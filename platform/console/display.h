@@ -47,8 +47,9 @@ public:
     // have none of it):
     // where the show stands, drawn over the window, never in the frame;
     virtual void status(const ShowStatus& /*status*/) {}
-    // the frame shown once more, as it was, with the status as it is now;
-    virtual void redraw(const std::uint8_t* /*frame*/) {}
+    // the frame shown once more, in the palette it was shown in (which a
+    // stage's start may have changed since), with the status as it is now;
+    virtual void redraw(const std::uint8_t* /*frame*/, const std::uint32_t* /*palette*/) {}
     // pumpEvents after waiting, asleep, up to `seconds` for something to happen.
     virtual DisplayEvents waitEvents(KeyQueue& keys, double /*seconds*/) { return pumpEvents(keys); }
 };

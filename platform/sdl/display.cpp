@@ -164,8 +164,7 @@ public:
 
     void setPalette(const std::uint32_t* palette) override
     {
-        for (int i = 0; i < 256; ++i)
-            colours_[static_cast<std::size_t>(i)] = 0xFF000000u | (palette[i] & 0x00FFFFFFu);
+        colours_ = coloursOf(palette);
         if (presenter_)
             presenter_->coloursChanged();
     }
@@ -188,7 +187,19 @@ public:
 #endif
     }
 
-    void redraw(const std::uint8_t* frame) override { present(frame); }
+    void redraw(const std::uint8_t* frame, const std::uint32_t* palette) override
+    {
+        const Colours shown = coloursOf(palette);
+        if (!presenter_)
+            return;
+        if (shown == colours_) {
+            present(frame);
+            return;
+        }
+        presenter_->coloursChanged();
+        presenter_->present(frame, shown, status_);
+        presenter_->coloursChanged();
+    }
 
     DisplayEvents pumpEvents(KeyQueue& keys) override
     {
@@ -270,6 +281,14 @@ public:
             if (key == sym)
                 return code;
         return static_cast<int>(sym & 0xFFFF);
+    }
+
+    static Colours coloursOf(const std::uint32_t* palette)
+    {
+        Colours colours;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = 0xFF000000u | (palette[i] & 0x00FFFFFFu);
+        return colours;
     }
 
     void toggleFullscreen() override

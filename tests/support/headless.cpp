@@ -61,7 +61,11 @@ public:
         control().statusShown = status.shown;
     }
 
-    void redraw(const std::uint8_t*) override { ++control().redraws; }
+    void redraw(const std::uint8_t*, const std::uint32_t* palette) override
+    {
+        ++control().redraws;
+        std::copy_n(palette, control().redrawPalette.size(), control().redrawPalette.begin());
+    }
 
     ptc::DisplayEvents waitEvents(ptc::KeyQueue& keys, double seconds) override
     {

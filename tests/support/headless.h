@@ -41,6 +41,7 @@ struct Control {
     std::string statusLine;
     bool statusShown = false;
     long redraws = 0;
+    std::array<std::uint32_t, 256> redrawPalette{}; // the last frame shown again, in these colours
     // A wait for events: the clock it lets pass (the virtual one unless set),
     // and a hook that may type keys meanwhile.
     ptc::Clock* waitClock = nullptr;
