@@ -17,7 +17,6 @@ public:
     // A seek to a time of the show (a page's time line clicked): this plus
     // its milliseconds.
     static constexpr int seekTo = 0x40000000;
-    static constexpr int seekToLast = 0x7FFFFFFF;
     explicit Key(int code = 0) : code_(code) {}
     int code() const { return code_; }
 

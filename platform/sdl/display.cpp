@@ -32,16 +32,18 @@ using namespace ptc;
 // The page's side: where the show stands, for its status line and time line;
 // and what its controls ask, as key codes (0: nothing).
 // clang-format off
-EM_JS(void, pageStatus, (int shown, const char* line, double seconds, double length, int paused,
-                         const double* starts, const char* const* names, int stages), {
+EM_JS(void, pageStatus, (int shown, const char* line, double seconds, double length, int paused), {
+    if (Module.zantorShow)
+        Module.zantorShow.status({ shown: shown !== 0, line: UTF8ToString(line), seconds, length,
+                                   paused: paused !== 0 });
+});
+// Once a show: where its stages begin, and their names.
+EM_JS(void, pageStages, (const double* starts, const char* const* names, int stages, double length), {
     if (!Module.zantorShow) return;
-    const marks = [], called = [];
-    for (let i = 0; i < stages; ++i) {
-        marks.push(HEAPF64[(starts >> 3) + i]);
-        called.push(UTF8ToString(HEAPU32[(names >> 2) + i]));
-    }
-    Module.zantorShow.status({ shown: shown !== 0, line: UTF8ToString(line), seconds, length, paused: paused !== 0,
-                               stages: marks, names: called });
+    const marks = [];
+    for (let i = 0; i < stages; ++i)
+        marks.push({ start: HEAPF64[(starts >> 3) + i], name: UTF8ToString(HEAPU32[(names >> 2) + i]) });
+    Module.zantorShow.stages(marks, length);
 });
 EM_JS(int, pageCommand, (), { return Module.zantorShow ? Module.zantorShow.command() : 0; });
 // clang-format on
@@ -181,9 +183,12 @@ public:
         std::snprintf(line_.data(), line_.size(), "%s", status.line);
         status_.line = line_.data();
 #ifdef __EMSCRIPTEN__
-        pageStatus(status.shown ? 1 : 0, line_.data(), status.seconds, status.length, status.paused ? 1 : 0,
-                   status.stageStarts.data(), status.stageNames.data(),
-                   static_cast<int>(std::min(status.stageStarts.size(), status.stageNames.size())));
+        if (status.stageStarts.data() != markedStages_) {
+            markedStages_ = status.stageStarts.data();
+            pageStages(status.stageStarts.data(), status.stageNames.data(),
+                       static_cast<int>(std::min(status.stageStarts.size(), status.stageNames.size())), status.length);
+        }
+        pageStatus(status.shown ? 1 : 0, line_.data(), status.seconds, status.length, status.paused ? 1 : 0);
 #endif
     }
 
@@ -227,17 +232,8 @@ public:
         events.redraw = events.redraw || (presenter_ && presenter_->stale()); // the page was resized
         return events;
 #else
-        SDL_Event event;
-        DisplayEvents events;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(seconds * 1000)) != 0) {
-            take(event, keys, events);
-            DisplayEvents rest = pumpEvents(keys);
-            rest.closeRequested = rest.closeRequested || events.closeRequested;
-            rest.toggleFullscreen = rest.toggleFullscreen || events.toggleFullscreen;
-            rest.screenshots += events.screenshots;
-            rest.redraw = rest.redraw || events.redraw;
-            return rest;
-        }
+        // Without an event to fill in, the wait leaves what came in the queue for pumpEvents.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000));
         return pumpEvents(keys);
 #endif
     }
@@ -354,6 +350,9 @@ private:
     Colours colours_{};
     ShowStatus status_;
     std::array<char, 96> line_{};
+#ifdef __EMSCRIPTEN__
+    const double* markedStages_ = nullptr; // the stages the page has marked
+#endif
 };
 
 } // namespace

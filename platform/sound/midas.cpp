@@ -69,6 +69,15 @@ void recordError(const std::string& message)
     s.messages[static_cast<std::size_t>(s.lastError) % s.messages.size()] = message;
 }
 
+// True for the handle of the module playing; else the error is recorded.
+bool playing(MIDASmodulePlayHandle handle)
+{
+    if (handle == 1 && state().playing)
+        return true;
+    recordError("no such module playing");
+    return false;
+}
+
 template <typename Step> bool run(Step step)
 {
     std::string error;
@@ -128,20 +137,20 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int)
 
 bool MIDASgetPlayStatus(MIDASmodulePlayHandle handle, MIDASplayStatus* status)
 {
-    if (status == nullptr || handle != 1 || !state().playing) {
+    if (status == nullptr) {
         midas::recordError("no such module playing");
         return false;
     }
+    if (!midas::playing(handle))
+        return false;
     *status = MIDASplayStatus{};
     return run([status](std::string& e) { return backend().position(status->position, e); });
 }
 
 bool MIDASstopModule(MIDASmodulePlayHandle handle)
 {
-    if (handle != 1 || !state().playing) {
-        midas::recordError("no such module playing");
+    if (!midas::playing(handle))
         return false;
-    }
     state().playing = false;
     return run([](std::string& e) { return backend().stop(e); });
 }
@@ -169,11 +178,7 @@ namespace midas {
 namespace {
 template <typename Step> bool whilePlaying(MIDASmodulePlayHandle handle, Step step)
 {
-    if (handle != 1 || !state().playing) {
-        recordError("no such module playing");
-        return false;
-    }
-    return run(step);
+    return playing(handle) && run(step);
 }
 } // namespace
 

@@ -39,13 +39,8 @@ public:
     bool close(std::string& error) override { return step("close", error); }
     bool pause(std::string& error) override { return step("pause", error); }
     bool resume(std::string& error) override { return step("resume", error); }
-    bool seek(double seconds, std::string& error) override
-    {
-        seeks.push_back(seconds);
-        return step("seek", error);
-    }
+    bool seek(double, std::string& error) override { return step("seek", error); }
     int rate() const override { return 48000; }
-    std::vector<double> seeks;
 
 private:
     bool step(const char* name, std::string& error);
